@@ -1,0 +1,26 @@
+#pragma once
+// A device on the emulated 1-Wire line. The line itself answers reset/presence and the
+// ROM-level commands (search, read ROM, match ROM, skip ROM); once a device is selected,
+// every further byte of the transaction goes to that device's TouchByte.
+#include <array>
+#include <cstdint>
+
+namespace platform::onewire {
+
+using Rom = std::array<std::uint8_t, 8>;  // family code first, CRC last
+
+class DeviceModel {
+public:
+    virtual ~DeviceModel() = default;
+
+    virtual const Rom& RomCode() const = 0;
+    // A reset pulse on the line ends whatever transaction the device was in.
+    virtual void OnReset() = 0;
+    // The device was selected by a ROM command; the function command comes next.
+    virtual void OnSelected() = 0;
+    // One byte time slot group: the master sends `out` (0xFF to read) and sees the
+    // wired-AND of what it sent and what the device drives.
+    virtual std::uint8_t TouchByte(std::uint8_t out) = 0;
+};
+
+}  // namespace platform::onewire
