@@ -12,6 +12,9 @@ packages=(
     libbenchmark-dev                         # benchmarks
     fonts-dejavu-core                        # Cyrillic glyphs on machines without a desktop
     xvfb xauth                               # run.sh on a machine without a display
+    poppler-utils                            # pdftotext: tests of the printed data table
+    clang libclang-rt-dev                    # libFuzzer target of the mission file reader
+    libusb-1.0-0-dev                         # the USB 1-Wire adapter (libusb-1.0)
 )
 
 missing=()

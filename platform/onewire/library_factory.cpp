@@ -17,7 +17,10 @@ std::string StateFileOf(const std::string& first, int index) {
 
 std::unique_ptr<AdapterLibrary> MakeAdapterLibrary(const LibraryOptions& options) {
     if (options.emulate.empty()) {
-        return std::make_unique<HardwareAdapterLibrary>(options.device_dir);
+        HardwareOptions hardware;
+        hardware.ports.dev = options.device_dir;
+        hardware.clock = options.clock;
+        return std::make_unique<HardwareAdapterLibrary>(std::move(hardware));
     }
     RegisterBuiltInModels();
     platform::Clock* clock =

@@ -14,14 +14,16 @@ namespace platform::onewire {
 struct LibraryOptions {
     // Device model names (see ParseEmulateOption); empty: real adapters.
     std::vector<std::string> emulate;
-    // The time source of the emulated devices; null: the system clock.
+    // The time source of the emulated devices and of the real adapters' time-outs; null:
+    // the system clock.
     platform::Clock* clock = nullptr;
     // How many times faster than the clock the emulated devices' time runs.
     double emulator_speed = 1.0;
     // State file of the first emulated device; the device at position n > 0 of the list
     // uses this name followed by "." and n. Empty: the devices keep no state.
     std::string emulator_state;
-    // Where the serial devices named by COM port numbers are looked up (real adapters).
+    // Where port discovery looks for the serial devices that COM port numbers name (real
+    // adapters); the other places it looks are the system's (platform/ports).
     std::filesystem::path device_dir = "/dev";
 };
 

@@ -32,16 +32,7 @@ std::int16_t EmulatedAdapterLibrary::FindNextDevice(std::int32_t session, Adapte
 std::int16_t EmulatedAdapterLibrary::RomData(std::int32_t session, AdapterState& state,
                                              RomWords& rom) {
     if (!Open(session)) return kInvalidSession;
-    SearchState search = LoadSearchState(state);
-    if (rom[0] == 0) {
-        for (std::size_t i = 0; i < rom.size(); ++i) rom[i] = search.rom[i];
-        return 1;
-    }
-    search = SearchState{};
-    for (std::size_t i = 0; i < rom.size(); ++i) {
-        search.rom[i] = static_cast<std::uint8_t>(rom[i] & 0xFF);
-    }
-    StoreSearchState(search, state);
+    ExchangeRom(state, rom);
     return 1;
 }
 

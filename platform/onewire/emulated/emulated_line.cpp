@@ -44,13 +44,9 @@ void EmulatedLine::TouchBlock(std::span<std::uint8_t> bytes) {
 
 SearchTriplet EmulatedLine::Triplet(bool preferred) {
     std::lock_guard lock(mutex_);
-    SearchTriplet slots{true, true, preferred};
+    SearchTriplet slots = SearchBitsLocked();
+    slots.direction = preferred;
     if (phase_ != Phase::Search) return slots;
-    for (const DeviceModel* device : active_) {
-        const bool bit = RomBit(device->RomCode(), position_);
-        slots.id_bit = slots.id_bit && bit;
-        slots.complement_bit = slots.complement_bit && !bit;
-    }
     if (slots.id_bit != slots.complement_bit) slots.direction = slots.id_bit;
     std::erase_if(active_, [&](const DeviceModel* device) {
         return RomBit(device->RomCode(), position_) != slots.direction;
@@ -59,6 +55,22 @@ SearchTriplet EmulatedLine::Triplet(bool preferred) {
         phase_ = Phase::Idle;
     } else if (++position_ == 64) {
         Select();
+    }
+    return slots;
+}
+
+SearchTriplet EmulatedLine::SearchBits() const {
+    std::lock_guard lock(mutex_);
+    return SearchBitsLocked();
+}
+
+SearchTriplet EmulatedLine::SearchBitsLocked() const {
+    SearchTriplet slots;
+    if (phase_ != Phase::Search) return slots;
+    for (const DeviceModel* device : active_) {
+        const bool bit = RomBit(device->RomCode(), position_);
+        slots.id_bit = slots.id_bit && bit;
+        slots.complement_bit = slots.complement_bit && !bit;
     }
     return slots;
 }

@@ -53,11 +53,16 @@ public:
     // are 0, the devices disagree and `preferred` is taken; both 1 means no device is
     // left. After the 64th position the device left is selected.
     SearchTriplet Triplet(bool preferred);
+    // The bit and its complement of the current search position, before the master
+    // writes the direction (a master that runs the slots one by one sees them first);
+    // both 1 outside a search. `direction` is left at 1.
+    SearchTriplet SearchBits() const;
 
 private:
     enum class Phase { Idle, RomCommand, MatchRom, ReadRom, Search, Selected };
 
     std::uint8_t TouchByteLocked(std::uint8_t out);
+    SearchTriplet SearchBitsLocked() const;
     void AllTakePart();
     void Select();
 

@@ -14,27 +14,38 @@ constexpr std::size_t kRomOffset = 0;
 constexpr std::size_t kLastDiscrepancyOffset = 8;
 constexpr std::size_t kLastDeviceOffset = 9;
 
-// One pass of Search ROM. Below `last_discrepancy` the search follows `path`, at it takes
-// the 1 branch, above it the 0 branch where devices disagree. `last_zero` receives the
-// last position where the 0 branch was taken at a disagreement.
-std::optional<Rom> Trace(EmulatedLine& line, const Rom& path, int last_discrepancy,
-                         int& last_zero) {
+// The emulated line is searched by its own triplets.
+class EmulatedTriplets final : public TripletLine {
+public:
+    explicit EmulatedTriplets(EmulatedLine& line) : line_(line) {}
+    bool Reset() override { return line_.Reset(); }
+    std::uint8_t TouchByte(std::uint8_t out) override { return line_.TouchByte(out); }
+    SearchTriplet Triplet(bool preferred) override { return line_.Triplet(preferred); }
+
+private:
+    EmulatedLine& line_;
+};
+
+}  // namespace
+
+bool PreferredBranch(const Rom& path, int last_discrepancy, int bit) {
+    return bit < last_discrepancy ? RomBit(path, bit - 1) : bit == last_discrepancy;
+}
+
+std::optional<Rom> TraceByTriplets(TripletLine& line, const Rom& path, int last_discrepancy,
+                                   int& last_zero) {
     if (!line.Reset()) return std::nullopt;
     line.TouchByte(kSearchRom);
     Rom found{};
     last_zero = 0;
     for (int bit = 1; bit <= kRomBits; ++bit) {
-        const bool preferred =
-            bit < last_discrepancy ? RomBit(path, bit - 1) : bit == last_discrepancy;
-        const SearchTriplet slots = line.Triplet(preferred);
+        const SearchTriplet slots = line.Triplet(PreferredBranch(path, last_discrepancy, bit));
         if (slots.id_bit && slots.complement_bit) return std::nullopt;
         if (!slots.id_bit && !slots.complement_bit && !slots.direction) last_zero = bit;
         SetRomBit(found, bit - 1, slots.direction);
     }
     return found;
 }
-
-}  // namespace
 
 SearchState LoadSearchState(const AdapterState& buffer) {
     SearchState state;
@@ -54,11 +65,10 @@ void StoreSearchState(const SearchState& state, AdapterState& buffer) {
     buffer[kLastDeviceOffset] = state.last_device ? 1 : 0;
 }
 
-bool SearchNext(EmulatedLine& line, SearchState& state) {
+bool SearchNext(const SearchPass& pass, SearchState& state) {
     int last_zero = 0;
     const std::optional<Rom> found =
-        state.last_device ? std::nullopt
-                          : Trace(line, state.rom, state.last_discrepancy, last_zero);
+        state.last_device ? std::nullopt : pass(state.rom, state.last_discrepancy, last_zero);
     if (!found || Crc8(*found) != 0) {
         state.last_discrepancy = 0;
         state.last_device = false;
@@ -70,9 +80,32 @@ bool SearchNext(EmulatedLine& line, SearchState& state) {
     return true;
 }
 
+bool SearchNext(EmulatedLine& line, SearchState& state) {
+    EmulatedTriplets triplets(line);
+    return SearchNext(
+        [&](const Rom& path, int last_discrepancy, int& last_zero) {
+            return TraceByTriplets(triplets, path, last_discrepancy, last_zero);
+        },
+        state);
+}
+
 bool RomPresent(EmulatedLine& line, const Rom& rom) {
+    EmulatedTriplets triplets(line);
     int last_zero = 0;
-    return Trace(line, rom, kRomBits + 1, last_zero) == rom;
+    return TraceByTriplets(triplets, rom, kRomBits + 1, last_zero) == rom;
+}
+
+void ExchangeRom(AdapterState& buffer, RomWords& rom) {
+    SearchState search = LoadSearchState(buffer);
+    if (rom[0] == 0) {
+        for (std::size_t i = 0; i < rom.size(); ++i) rom[i] = search.rom[i];
+        return;
+    }
+    search = SearchState{};
+    for (std::size_t i = 0; i < rom.size(); ++i) {
+        search.rom[i] = static_cast<std::uint8_t>(rom[i] & 0xFF);
+    }
+    StoreSearchState(search, buffer);
 }
 
 }  // namespace platform::onewire

@@ -1,7 +1,11 @@
 #pragma once
-// The master's side of the ROM search over an emulated line. The search position lives
-// in the caller's AdapterState buffer, so every caller (and every session) that hands the
-// same buffer continues the same search.
+// The master's side of the ROM search. The search position lives in the caller's
+// AdapterState buffer, so every caller (and every session) that hands the same buffer
+// continues the same search. A pass runs over the emulated line, or over any line master
+// that can run one (real adapters do it bit by bit or with their own search helpers).
+#include <functional>
+#include <optional>
+
 #include "platform/onewire/adapter_library.h"
 #include "platform/onewire/device_model.h"
 #include "platform/onewire/emulated/emulated_line.h"
@@ -21,10 +25,39 @@ struct SearchState {
 SearchState LoadSearchState(const AdapterState& buffer);
 void StoreSearchState(const SearchState& state, AdapterState& buffer);
 
+// The branch a pass takes at bit position `bit` (1..64) where the devices disagree:
+// below `last_discrepancy` it follows `path`, at it the 1 branch, above it the 0 branch.
+bool PreferredBranch(const Rom& path, int last_discrepancy, int bit);
+
+// One pass of Search ROM (reset, command, 64 positions) with PreferredBranch at every
+// disagreement. Answers the ROM read, with `last_zero` the last position where devices
+// disagreed and the 0 branch was taken; nothing when no device answers.
+using SearchPass =
+    std::function<std::optional<Rom>(const Rom& path, int last_discrepancy, int& last_zero)>;
+
+// A line master that searches one bit position at a time.
+class TripletLine {
+public:
+    virtual ~TripletLine() = default;
+    virtual bool Reset() = 0;
+    virtual std::uint8_t TouchByte(std::uint8_t out) = 0;
+    virtual SearchTriplet Triplet(bool preferred) = 0;
+};
+
+// A SearchPass made of triplets.
+std::optional<Rom> TraceByTriplets(TripletLine& line, const Rom& path, int last_discrepancy,
+                                   int& last_zero);
+
 // Finds the device after the current one and makes it current: true. False when the pass
 // is over, the line has no presence or the search found no valid ROM; the next call then
 // starts a new pass.
+bool SearchNext(const SearchPass& pass, SearchState& state);
 bool SearchNext(EmulatedLine& line, SearchState& state);
+
+// The library's ROM call on the search state in `buffer`: rom[0] == 0 reads the current
+// device's ROM into `rom`, otherwise `rom` becomes the current device and the search
+// starts again from the beginning.
+void ExchangeRom(AdapterState& buffer, RomWords& rom);
 
 // Whether a device with exactly this ROM is on the line: a search that follows the ROM's
 // own bits reaches it.

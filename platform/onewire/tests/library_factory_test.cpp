@@ -104,7 +104,7 @@ TEST(MakeAdapterLibrary, WithoutEmulationTheHardwareLibraryAnswers) {
     LibraryOptions options;
     options.device_dir = std::filesystem::path(::testing::TempDir()) / "no_devices_here";
     const auto library = MakeAdapterLibrary(options);
-    EXPECT_EQ(library->OpenSession(1, 6), kSessionDriverMissing);
+    EXPECT_EQ(library->OpenSession(1, 2), kSessionDriverMissing);  // no LPT adapters here
     const std::int32_t session = library->OpenSession(1, 1);
     EXPECT_EQ(library->SetupAdapter(session), kSetupPortMissing);
     library->EndSession(session);

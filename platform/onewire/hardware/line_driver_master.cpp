@@ -1,0 +1,160 @@
+#include "platform/onewire/hardware/line_driver_master.h"
+
+#include <array>
+
+#include "platform/onewire/emulated/emulated_line.h"
+#include "platform/onewire/emulated/rom_search.h"
+#include "platform/onewire/hardware/line_driver_commands.h"
+#include "platform/onewire/rom_code.h"
+
+namespace platform::onewire {
+namespace {
+
+using namespace line_driver;
+
+constexpr int kBreakMs = 4;
+// The chip answers a byte within about 2 ms at 9600 baud (one character each way and
+// eight time slots).
+constexpr int kPerByteMs = 2;
+// Bytes sent in one exchange: large blocks are split, so neither side's buffers fill.
+constexpr std::size_t kChunk = 128;
+
+}  // namespace
+
+int LineDriverMaster::TimeoutFor(std::size_t bytes) const {
+    return answer_ms_ + kPerByteMs * static_cast<int>(bytes);
+}
+
+SerialLine::Status LineDriverMaster::BringUp(const std::filesystem::path& device) {
+    const SerialLine::Status opened = port_.Open(device, kBaud);
+    if (opened != SerialLine::Status::Ok) return opened;
+    // A chip that missed the break (a port that cannot send one) may have been in the
+    // middle of a data block and answer wrongly once; one that does not answer is not
+    // asked again.
+    Answer answer = Configure();
+    if (answer == Answer::Wrong) answer = Configure();
+    if (answer == Answer::Right) return SerialLine::Status::Ok;
+    Fail();
+    return SerialLine::Status::Failed;
+}
+
+LineDriverMaster::Answer LineDriverMaster::Configure() {
+    if (!port_.Break(kBreakMs)) return Answer::None;
+    port_.DiscardInput();
+    // 0xE3 brings a chip that missed the break back from data mode. The reset is the
+    // timing byte of a chip that was reset; one that was not answers it.
+    const std::vector<std::uint8_t> out = {kCommandMode,     kReset,        kPulldownSlewRate,
+                                           kWriteOneLowTime, kSampleOffset, kBitOne};
+    const std::array<std::uint8_t, 3> configured = {kPulldownSlewRate & 0xFE,
+                                                    kWriteOneLowTime & 0xFE, kSampleOffset & 0xFE};
+    std::array<std::uint8_t, 5> answer{};
+    if (!port_.Write(out, TimeoutFor(out.size())) ||
+        port_.Read(std::span(answer).first(4), TimeoutFor(out.size())) !=
+            SerialLine::ReadResult::Ok) {
+        return Answer::None;
+    }
+    std::span<const std::uint8_t> tail = std::span(answer).first(4);
+    if ((answer[0] & kResetAnswerMask) == kResetAnswer) {
+        if (port_.Read(std::span(answer).subspan(4, 1), TimeoutFor(1)) !=
+            SerialLine::ReadResult::Ok) {
+            return Answer::Wrong;
+        }
+        tail = std::span(answer).subspan(1);
+    }
+    data_mode_ = false;
+    const bool right = std::equal(configured.begin(), configured.end(), tail.begin()) &&
+                       (tail[3] & kBitAnswerMask) == (kBitOne & kBitAnswerMask);
+    return right ? Answer::Right : Answer::Wrong;
+}
+
+void LineDriverMaster::Mode(std::vector<std::uint8_t>& out, bool data) {
+    if (data_mode_ != data) out.push_back(data ? kDataMode : kCommandMode);
+    data_mode_ = data;
+}
+
+bool LineDriverMaster::Exchange(const std::vector<std::uint8_t>& out,
+                                std::span<std::uint8_t> answer) {
+    if (Failed()) return false;
+    if (!port_.Write(out, TimeoutFor(out.size())) ||
+        port_.Read(answer, TimeoutFor(out.size())) != SerialLine::ReadResult::Ok) {
+        return Fail();
+    }
+    return true;
+}
+
+LineReset LineDriverMaster::Reset() {
+    std::vector<std::uint8_t> out;
+    Mode(out, false);
+    out.push_back(kReset);
+    std::array<std::uint8_t, 1> answer{};
+    if (!Exchange(out, answer)) return LineReset::AdapterFailed;
+    if ((answer[0] & kResetAnswerMask) != kResetAnswer) {
+        Fail();
+        return LineReset::AdapterFailed;
+    }
+    switch (answer[0] & 0x03) {
+        case kResetShorted:
+            return LineReset::Shorted;
+        case kResetNoPresence:
+            return LineReset::NoPresence;
+        default:
+            return LineReset::Presence;
+    }
+}
+
+bool LineDriverMaster::Touch(std::span<std::uint8_t> bytes) {
+    while (!bytes.empty()) {
+        const std::span<std::uint8_t> chunk = bytes.first(std::min(bytes.size(), kChunk));
+        std::vector<std::uint8_t> out;
+        Mode(out, true);
+        for (std::uint8_t byte : chunk) {
+            out.push_back(byte);
+            if (byte == kCommandMode) out.push_back(byte);
+        }
+        if (!Exchange(out, chunk)) return false;
+        bytes = bytes.subspan(chunk.size());
+    }
+    return true;
+}
+
+std::optional<Rom> LineDriverMaster::Search(const Rom& path, int last_discrepancy, int& last_zero) {
+    if (Reset() != LineReset::Presence) return std::nullopt;
+    std::array<std::uint8_t, 1> command = {kSearchRom};
+    if (!Touch(command)) return std::nullopt;
+
+    std::vector<std::uint8_t> out;
+    Mode(out, false);
+    out.push_back(kAcceleratorOn);
+    Mode(out, true);
+    std::array<std::uint8_t, kSearchBytes> slots{};
+    for (int bit = 1; bit <= 64; ++bit) {
+        if (PreferredBranch(path, last_discrepancy, bit)) {
+            slots[(bit - 1) / 4] |= static_cast<std::uint8_t>(2u << (2 * ((bit - 1) % 4)));
+        }
+    }
+    for (std::uint8_t byte : slots) {
+        out.push_back(byte);
+        if (byte == kCommandMode) out.push_back(byte);
+    }
+    if (!Exchange(out, slots)) return std::nullopt;
+    out.clear();
+    Mode(out, false);
+    out.push_back(kAcceleratorOff);
+    if (!port_.Write(out, TimeoutFor(out.size()))) {
+        Fail();
+        return std::nullopt;
+    }
+
+    Rom found{};
+    last_zero = 0;
+    for (int bit = 1; bit <= 64; ++bit) {
+        const int shift = 2 * ((bit - 1) % 4);
+        const bool disagreed = ((slots[(bit - 1) / 4] >> shift) & 1) != 0;
+        const bool taken = ((slots[(bit - 1) / 4] >> (shift + 1)) & 1) != 0;
+        if (disagreed && !taken) last_zero = bit;
+        SetRomBit(found, bit - 1, taken);
+    }
+    return found;
+}
+
+}  // namespace platform::onewire
