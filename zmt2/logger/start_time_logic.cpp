@@ -1,0 +1,69 @@
+#include "zmt2/logger/start_time_logic.h"
+
+#include <chrono>
+#include <cmath>
+
+#include "zmt2/logger/ds1923.h"
+
+namespace zmt2 {
+
+namespace {
+
+constexpr std::int32_t kMinutesPerDay = 1440;
+
+std::chrono::sys_days DateOf(const CalendarTime& time) {
+    using namespace std::chrono;
+    return sys_days{year{time.Year} / month{static_cast<unsigned>(time.Month)} /
+                    day{static_cast<unsigned>(time.Day)}};
+}
+
+}  // namespace
+
+std::int32_t StartDelay(const CalendarTime& now, const CalendarTime& start_date, int hour,
+                        int minute) {
+    const auto days = static_cast<std::int32_t>((DateOf(start_date) - DateOf(now)).count());
+    return days * kMinutesPerDay + (hour - now.Hour) * 60 + minute - now.Minute - 1;
+}
+
+DateTime EarliestStartTime(int hour, int minute, std::uint8_t chip_type) {
+    const DateTime next = (hour + (minute + 1.01) / 60.0) / 24.0;
+    return chip_type == 0 ? next : next + 1.0 / kMinutesPerDay;
+}
+
+DateTime SnapToMinute(DateTime time_of_day) {
+    // A little over 1440, so that a value a rounding error short of a minute keeps it.
+    return IntegerPart(time_of_day * 1440.24) / static_cast<double>(kMinutesPerDay);
+}
+
+void StartTimeLogic::Run(DateTime now_moment, std::uint8_t chip_type, LoggerState& state,
+                         GaugeWindowSync& window) {
+    const CalendarTime now = DecodeDateTime(now_moment);
+    if (now.Minute != last_minute_) {
+        last_minute_ = now.Minute;
+        state.RefreshStartTab = true;
+    }
+    if (!state.RefreshStartTab.exchange(false)) return;
+
+    const DateTime min_start_date = std::floor(now_moment);
+    const DateTime start_date_value =
+        window.SetStartDateLimits(min_start_date, min_start_date + kLatestStartDays);
+
+    DateTime time = window.ReadStartPickers().Time;
+    if (std::floor(start_date_value) == min_start_date) {
+        const CalendarTime picked = DecodeDateTime(time);
+        if (now.Hour * 60 + now.Minute >= picked.Hour * 60 + picked.Minute) {
+            time = EarliestStartTime(now.Hour, now.Minute, chip_type);
+            window.SetStartTime(time);
+        }
+    }
+    const DateTime start_time_value = SnapToMinute(time);
+    if (start_time_value != time) window.SetStartTime(start_time_value);
+
+    const CalendarTime start = DecodeDateTime(start_time_value);
+    // Kept in 16 bits; the logger takes them as unsigned, which holds the 45 days the
+    // date picker allows.
+    state.StartDelayMinutes = static_cast<std::int16_t>(
+        StartDelay(now, DecodeDateTime(start_date_value), start.Hour, start.Minute));
+}
+
+}  // namespace zmt2
