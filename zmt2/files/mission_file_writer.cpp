@@ -1,0 +1,77 @@
+#include "zmt2/files/mission_file_writer.h"
+
+#include <string_view>
+
+#include "zmt2/files/mission_file_reader.h"
+#include "zmt2/files/mission_text_format.h"
+#include "zmt2/files/windows1251.h"
+#include "zmt2/logger/text_format.h"
+
+namespace zmt2::files {
+namespace {
+
+constexpr std::string_view kLineEnd = "\r\n";
+
+bool IsBlankOrControl(char c) {
+    return static_cast<unsigned char>(c) <= ' ';
+}
+
+// The comment line as written: blanks and control characters trimmed at both ends, the
+// remaining control characters (other than TAB) turned into blanks, at most
+// kMaxLineLength characters.
+std::string CommentLine(std::string_view comment) {
+    while (!comment.empty() && IsBlankOrControl(comment.front())) comment.remove_prefix(1);
+    while (!comment.empty() && IsBlankOrControl(comment.back())) comment.remove_suffix(1);
+    std::string line = ToWindows1251(comment);
+    for (char& c : line) {
+        if (static_cast<unsigned char>(c) < ' ' && c != '\t') c = ' ';
+    }
+    if (line.size() > kMaxLineLength) line.resize(kMaxLineLength);
+    return line;
+}
+
+void AddComment(std::string& file, const std::string& comment) {
+    if (comment.empty() || comment == kNoComment) return;
+    file += CommentLine(comment);
+    file += kLineEnd;
+}
+
+std::string DataLines(std::uint8_t chip_type, const MissionData& mission) {
+    const bool humidity = chip_type == 3;
+    const int decimals = humidity ? 2 : 1;
+    const std::vector<DateTime> times = AccumulatedSampleTimes(
+        mission.FirstSampleTime, mission.SampleInterval, mission.SampleCount);
+    std::string text;
+    text.reserve(times.size() * 32);
+    for (std::size_t i = 0; i < times.size(); ++i) {
+        text += FormatDdMmmYyyy(times[i]);
+        text += '\t';
+        text += FormatHhMm(times[i]);
+        text += '\t';
+        text += FormatFloat(mission.Temperatures[i], decimals);
+        if (humidity) {
+            text += '\t';
+            text += FormatFloat(mission.Humidities[i], 2);
+        }
+        text += kLineEnd;
+    }
+    return ToWindows1251(text);
+}
+
+}  // namespace
+
+std::string MissionFileBytes(std::uint8_t chip_type, const std::string& comment1,
+                             const std::string& comment2, const MissionData& mission) {
+    static constexpr const char* kTypeLines[] = {"", "DS1922L", "DS1922T", "DS1923"};
+    std::string file;
+    if (chip_type >= 1 && chip_type <= 3) {
+        file += kTypeLines[chip_type];
+        file += kLineEnd;
+    }
+    AddComment(file, comment1);
+    AddComment(file, comment2);
+    file += DataLines(chip_type, mission);
+    return file;
+}
+
+}  // namespace zmt2::files

@@ -1,0 +1,37 @@
+#pragma once
+// The texts of sample times, dates and histogram classes that mission files, clipboard
+// copies and the printed table share with the data tab. Month names are the program's
+// Russian ones (LoggerState::MonthNames, MonthNamesGenitive) whatever the system locale,
+// so a file written anywhere reads back.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "zmt2/logger/logger_state.h"
+
+namespace zmt2::files {
+
+// "05 янв 2017" (two-digit day) and "5 янв 2017".
+std::string FormatDdMmmYyyy(DateTime value);
+std::string FormatDMmmYyyy(DateTime value);
+// "5 января 2017".
+std::string FormatDayGenitiveMonthYear(DateTime value);
+// "09:05" and "9:05".
+std::string FormatHhMm(DateTime value);
+std::string FormatHMm(DateTime value);
+
+// The abbreviation of month 1..12, empty for any other number.
+const std::string& MonthAbbreviation(int month);
+
+// The times of `count` samples: the first sample's time, then the period added once per
+// sample to a double running time (the period itself is single precision), as the log
+// grid, the mission file and the log copy step through a mission.
+std::vector<DateTime> AccumulatedSampleTimes(DateTime first, float period, int count);
+
+// The label of histogram class k (0..62) as the histogram grid shows it: "-40...-38,1"
+// for the first class of every logger type but the DS1922T, whose classes start at 0 °C.
+std::string HistogramClassLabel(std::uint8_t chip_type, int k);
+// The lower edge of histogram class 0: 0 °C for a DS1922T (type 2), -40 °C otherwise.
+int HistogramBase(std::uint8_t chip_type);
+
+}  // namespace zmt2::files
