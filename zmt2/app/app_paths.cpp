@@ -1,0 +1,13 @@
+#include "zmt2/app/app_paths.h"
+
+namespace zmt2 {
+
+AppPaths MakeAppPaths(std::string current_directory) {
+    if (!current_directory.empty() && current_directory.back() == '/') {
+        current_directory.pop_back();
+    }
+    return {current_directory + "/ZMT2.ini", current_directory + "/Help/ZMT2HELP.HLP",
+            current_directory + "/Help/ZMT2Help.chm"};
+}
+
+}  // namespace zmt2

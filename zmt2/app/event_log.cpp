@@ -1,0 +1,62 @@
+#include "zmt2/app/event_log.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+
+#include "zmt2/logger/text_format.h"
+
+namespace zmt2 {
+namespace {
+
+constexpr int kRecordSize = 4;
+
+std::string EventTimeLine(const char* format, DateTime time) {
+    const CalendarTime t = DecodeDateTime(std::round(time * 86400.0) / 86400.0);
+    std::array<char, 64> buffer{};
+    std::snprintf(buffer.data(), buffer.size(), format, t.Day, t.Month, t.Year, t.Hour, t.Minute);
+    return buffer.data();
+}
+
+}  // namespace
+
+std::optional<DateTime> MissionStartMoment(const LoggerState& state) {
+    const int year = 2000 + state.MissionStartYear;
+    const std::chrono::year_month_day date{std::chrono::year{year},
+                                           std::chrono::month{state.MissionStartMonth},
+                                           std::chrono::day{state.MissionStartDay}};
+    if (!date.ok()) return std::nullopt;
+    return EncodeDateTime({year, state.MissionStartMonth, state.MissionStartDay}) +
+           state.MissionStartHour / 24.0 + state.MissionStartMinute / 1440.0;
+}
+
+std::vector<OutOfRangeEvent> DecodeEvents(const std::array<std::uint8_t, 96>& raw, int offset,
+                                          DateTime mission_start, int period_minutes) {
+    std::vector<OutOfRangeEvent> events;
+    const double period = period_minutes / 1440.0;
+    for (int j = 0; j < kMaxEvents; ++j) {
+        const auto* record = raw.data() + offset + kRecordSize * j;
+        const int start_sample = record[0] | record[1] << 8;
+        if (start_sample == 0) break;
+        const int samples = record[3];
+        const DateTime start = mission_start + (start_sample - 1) * period;
+        events.push_back({start, start + (samples - 1) * period});
+    }
+    return events;
+}
+
+std::string EventHeaderLine(char sign, int threshold) {
+    std::array<char, 48> buffer{};
+    std::snprintf(buffer.data(), buffer.size(), "          %c%02d °C:", sign, threshold);
+    return buffer.data();
+}
+
+std::string EventStartLine(DateTime time) {
+    return EventTimeLine("Старт %02d.%02d.%d %d:%02d", time);
+}
+
+std::string EventStopLine(DateTime time) {
+    return EventTimeLine("Стоп   %02d.%02d.%d %d:%02d", time);
+}
+
+}  // namespace zmt2

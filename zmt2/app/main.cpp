@@ -1,0 +1,55 @@
+// ZMT2: the desktop program for ZMT-2 temperature and humidity loggers.
+#include <QMessageBox>
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/clock/system_clock.h"
+#include "platform/onewire/library_factory.h"
+#include "zmt2/app/application.h"
+#include "zmt2/app/command_line.h"
+#include "zmt2/app/display_check.h"
+#include "zmt2/app/form_controls.h"
+#include "zmt2/app/gauge_form.h"
+#include "zmt2/logger/logger_state.h"
+
+int main(int argc, char** argv) {
+    zmt2::CommandLine command_line;
+    try {
+        command_line = zmt2::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    } catch (const std::invalid_argument& error) {
+        std::fprintf(stderr, "ZMT2: %s\n%s\n", error.what(), zmt2::kUsage);
+        return 2;
+    }
+    if (command_line.ShowHelp) {
+        std::printf("%s\n", zmt2::kUsage);
+        return 0;
+    }
+    if (const std::string message = zmt2::MissingDisplayMessage(); !message.empty()) {
+        std::fputs(message.c_str(), stderr);
+        return 1;
+    }
+
+    int qt_argc = 1;  // the options are ours; Qt takes its settings from the environment
+    zmt2::Application application(qt_argc, argv);
+    // Every window and message box of the program is laid out for this font.
+    zmt2::Application::setFont(zmt2::ProgramFont());
+
+    std::unique_ptr<platform::onewire::AdapterLibrary> library;
+    try {
+        library = platform::onewire::MakeAdapterLibrary(command_line.Library);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "ZMT2: %s\n", error.what());
+        QMessageBox::critical(nullptr, QString::fromUtf8(zmt2::kApplicationTitle),
+                              QString::fromUtf8(error.what()));
+        return 1;
+    }
+
+    zmt2::TfrmGauge form(zmt2::GlobalLoggerState(), *library, platform::SystemClock::Instance(),
+                         std::filesystem::current_path().string());
+    return application.exec();
+}

@@ -1,0 +1,53 @@
+#include "zmt2/app/startup_settings.h"
+
+#include "zmt2/app/profile_values.h"
+
+namespace zmt2 {
+namespace {
+
+constexpr int kComAdapter = 1;
+constexpr int kLptAdapter = 2;
+constexpr int kFirstComAdapter = 5;
+constexpr int kUsbAdapter = 6;
+constexpr int kScantaInstrument = 9;  // works as a COM adapter
+
+}  // namespace
+
+void LoadStartupSettings(const platform::profile::ProfileFile& ini, LoggerState& state) {
+    int port_number = ReadInteger(ini, "Config", "PortNumber", 1);
+    if (port_number < 1 || port_number > 30) {
+        port_number = 1;
+        WriteInteger(ini, "Config", "PortNumber", 1);
+    }
+
+    int port_type = ReadInteger(ini, "Config", "PortType", kComAdapter);
+    switch (port_type) {
+        case kComAdapter:
+        case kLptAdapter:
+        case kFirstComAdapter:
+            break;
+        case kUsbAdapter:
+            port_number = 1;  // the USB adapter is always number 1; the file keeps its port
+            break;
+        case kScantaInstrument:
+            port_type = kComAdapter;  // the file keeps 9, the dialog shows the instrument
+            break;
+        default:
+            port_type = kComAdapter;
+            WriteInteger(ini, "Config", "PortType", kComAdapter);
+            break;
+    }
+    state.PortNumber = port_number;
+    state.PortType = port_type;
+
+    state.FlagComment1ToHeader = ReadFlag(ini, "Config", "FlagComment1ToHeader", true);
+    state.FlagComment2ToHeader = ReadFlag(ini, "Config", "FlagComment2ToHeader", true);
+    state.FlagDateToHeader = ReadFlag(ini, "Config", "FlagDateToHeader", true);
+    state.FlagTimeToHeader = ReadFlag(ini, "Config", "FlagTimeToHeader", true);
+    state.FlagAskNeed = ReadFlag(ini, "Config", "FlagAskNeed", true);
+    // The settings dialog stores this choice; honouring it at start-up keeps it across runs.
+    state.FlagClockStopNeed = ReadFlag(ini, "Config", "FlagClockStopNeed", true);
+    state.ServiceMode = ReadFlag(ini, "Config", "Super", false);
+}
+
+}  // namespace zmt2

@@ -1,0 +1,79 @@
+#include "zmt2/charts/graph_data.h"
+
+#include <algorithm>
+#include <span>
+
+#include "zmt2/files/mission_text_format.h"
+#include "zmt2/logger/ds1923.h"
+
+namespace zmt2::charts {
+namespace {
+
+constexpr std::uint8_t kDs1923 = 3;
+
+// Smallest and largest value seen so far.
+class Extremes {
+public:
+    void Add(double value) {
+        smallest_ = std::min(smallest_.value_or(value), value);
+        largest_ = std::max(largest_.value_or(value), value);
+    }
+    // 0 and 0 when nothing was added.
+    double Smallest() const { return smallest_.value_or(0.0); }
+    double Largest() const { return largest_.value_or(0.0); }
+    bool Empty() const { return !smallest_; }
+
+private:
+    std::optional<double> smallest_;
+    std::optional<double> largest_;
+};
+
+}  // namespace
+
+GraphData ComputeGraphData(const ChartMission& mission, const SeriesChoice& choice) {
+    const auto count = static_cast<int>(mission.Temperatures.size());
+    const std::vector<DateTime> times =
+        files::AccumulatedSampleTimes(mission.FirstSampleTime, mission.SampleInterval, count);
+    const bool ds1923 = mission.ChipType == kDs1923;
+
+    GraphData data;
+    data.SeriesChoiceOffered = ds1923;
+    if (!ds1923 || choice.Temperature) {
+        data.Temperature = ColourTemperatureCurve(times, mission.Temperatures, mission.LowAlarmT,
+                                                  mission.HighAlarmT);
+    }
+    if (ds1923) {
+        const std::size_t humidities = std::min(times.size(), mission.Humidities.size());
+        data.HumidityOnRightAxis = choice.Humidity;
+        if (choice.Humidity) {
+            data.Humidity.reserve(humidities);
+            for (std::size_t i = 0; i < humidities; ++i) {
+                data.Humidity.push_back({times[i], mission.Humidities[i]});
+            }
+        }
+        if (choice.DewPoint) {
+            data.DewPoint.reserve(humidities);
+            for (std::size_t i = 0; i < humidities; ++i) {
+                data.DewPoint.push_back(
+                    {times[i], DewPoint(mission.Humidities[i], mission.Temperatures[i])});
+            }
+        }
+    }
+
+    Extremes left;
+    Extremes time;
+    for (const CurvePoint& point : data.Temperature) {
+        left.Add(point.Y);
+        time.Add(point.X);
+    }
+    for (const XYPoint& point : data.Humidity) time.Add(point.X);  // right-hand axis
+    for (const XYPoint& point : data.DewPoint) {
+        left.Add(point.Y);
+        time.Add(point.X);
+    }
+    data.LeftAxis = LeftAxisLimits(left.Smallest(), left.Largest());
+    if (!time.Empty()) data.TimeExtent = TimeRange{time.Smallest(), time.Largest()};
+    return data;
+}
+
+}  // namespace zmt2::charts
