@@ -43,14 +43,33 @@ std::string ThreeNumbers(const char* format, int a, int b, int c) {
 }  // namespace
 
 std::string FormatFloat(double value, int decimals) {
+    // Rounded from the shortest digits that read back as the value, half away from zero,
+    // the way people round the numbers they read: 23.25 gives "23,3", 23.125 gives "23,13".
     std::array<char, 400> buffer{};  // room for any double in fixed notation
-    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
-                                      std::chars_format::fixed, decimals);
-    std::string text(buffer.data(), result.ptr);
-    std::replace(text.begin(), text.end(), '.', ',');
-    if (text.starts_with('-') && text.find_first_not_of("-0,") == std::string::npos) {
-        text.erase(0, 1);
+    const auto shortest = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
+                                        std::chars_format::fixed);
+    std::string text(buffer.data(), shortest.ptr);
+    if (!std::isfinite(value)) return text;
+    const bool negative = text.starts_with('-');
+    if (negative) text.erase(0, 1);
+    const std::size_t point = text.find('.');
+    std::string whole = text.substr(0, point);
+    std::string fraction = point == std::string::npos ? "" : text.substr(point + 1);
+    fraction.resize(std::max<std::size_t>(fraction.size(), decimals + 1), '0');
+    std::string digits = whole + fraction.substr(0, decimals);
+    if (fraction[decimals] >= '5') {
+        auto it = digits.rbegin();
+        for (; it != digits.rend() && *it == '9'; ++it) *it = '0';
+        if (it == digits.rend()) {
+            digits.insert(digits.begin(), '1');
+        } else {
+            ++*it;
+        }
     }
+    const std::size_t whole_size = digits.size() - decimals;
+    text = digits.substr(0, whole_size);
+    if (decimals > 0) text += ',' + digits.substr(whole_size);
+    if (negative && text.find_first_not_of("0,") != std::string::npos) text.insert(0, 1, '-');
     return text;
 }
 

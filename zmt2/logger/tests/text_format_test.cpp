@@ -20,6 +20,10 @@ TEST(FormatFloat, FixedDecimalsWithAComma) {
         {23.5, 1, "23,5"},     {85, 1, "85,0"},   {-40, 1, "-40,0"},
         {-12.25, 2, "-12,25"}, {0.96, 1, "1,0"},  {7.0, 0, "7"},
         {-0.04, 1, "0,0"},     {-0.0, 2, "0,00"}, {1234567.5, 1, "1234567,5"},
+        // Ties round away from zero, from the digits as written, carrying through nines.
+        {23.25, 1, "23,3"},    {-23.25, 1, "-23,3"}, {23.125, 2, "23,13"},
+        {23.15, 1, "23,2"},    {9.96, 1, "10,0"},    {-0.05, 1, "-0,1"},
+        {0.5, 0, "1"},         {1e-7, 3, "0,000"},   {2.675, 2, "2,68"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(zmt2::FormatFloat(c.value, c.decimals), c.text) << c.value;
