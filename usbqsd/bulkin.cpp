@@ -1,18 +1,263 @@
-// Receive path of a port. The transfers on the bulk IN pipe and the line discipline that
-// fills the receive queue come with the serial data paths; so far the pipe only follows
-// the port's open and close.
+// Receive path of a port.
 #include "usbqsd/bulkin.h"
+
+#include "usbqsd/bulkout.h"
+#include "usbqsd/genutils.h"
+#include "usbqsd/serutils.h"
 
 namespace usbqsd {
 
+namespace {
+
+
+PDEVICE_OBJECT AdapterOf(PDO_CONTEXT* port) {
+    return ParentOf(port)->TopOfStackDeviceObject;
+}
+
+void AppendPending(PDO_CONTEXT* port, COMMON_PACKET* packet) {
+    ExfInterlockedInsertTailList(&port->ReadPendingList, &packet->Link, &port->PortLock);
+}
+
+COMMON_PACKET* TakeDone(PDO_CONTEXT* port) {
+    PLIST_ENTRY entry = ExfInterlockedRemoveHeadList(&port->ReadDoneList, &port->PortLock);
+    return entry != nullptr ? CONTAINING_RECORD(entry, COMMON_PACKET, Link) : nullptr;
+}
+
+BOOLEAN DoneListEmpty(PDO_CONTEXT* port) {
+    const KIRQL irql = KfAcquireSpinLock(&port->PortLock);
+    const BOOLEAN empty = IsListEmpty(&port->ReadDoneList);
+    KfReleaseSpinLock(&port->PortLock, irql);
+    return empty;
+}
+
+// The first packet of the pending list, or null.
+// A completed read: processed and submitted again, or freed when the pipe stops or the
+// transfer failed.
+void HandleCompletedRead(PDO_CONTEXT* port, COMMON_PACKET* packet) {
+    VQ_ASSERT(packet->Signature == READ_PACKET_SIG);
+    if (port->ReadStop) {
+        FreeReadPacket(port, packet);
+        return;
+    }
+    const NTSTATUS status = packet->Irp->IoStatus.Status;
+    if (!NT_SUCCESS(status)) {
+        VQ_ERROR("READ PIPE ERROR. Is Device unplugged? ntStatus=x%X\n", status);
+        FreeReadPacket(port, packet);
+        return;
+    }
+    packet->Length = packet->Urb.UrbBulkOrInterruptTransfer.TransferBufferLength;
+    if (packet->Length == 0) {
+        VQ_WARNING("ERROR ReadPipeCompletion() received invalid data.\n");
+    } else {
+        ProcessReadPacket(packet);
+    }
+    ScheduleReadBulkPipe(port, packet);
+}
+
+// Drops the input flow lines (DTR/RTS) when the receive queue fills.
+void DropInFlowLines(PDO_CONTEXT* port) {
+    if (port->LastStatus >= 0) {
+        const UCHAR lines = port->InFlowLines;
+        WriteRegisterSync(port, kRegMcr, static_cast<UCHAR>(ReadRegister(port, kRegMcr) & ~lines));
+        if (NT_SUCCESS(port->LastStatus)) {
+            port->SyncShadow[kRegMcr] = static_cast<UCHAR>(ReadRegister(port, kRegMcr) & ~lines);
+        }
+    }
+    port->HSFlag |= HS_LINES_DROPPED;
+}
+
+void RaiseInFlowLines(PDO_CONTEXT* port) {
+    if (port->LastStatus >= 0) {
+        const UCHAR lines = port->InFlowLines;
+        WriteRegisterSync(port, kRegMcr, static_cast<UCHAR>(ReadRegister(port, kRegMcr) | lines));
+        if (NT_SUCCESS(port->LastStatus)) {
+            port->SyncShadow[kRegMcr] = static_cast<UCHAR>(ReadRegister(port, kRegMcr) | lines);
+        }
+    }
+    port->HSFlag &= static_cast<UCHAR>(~HS_LINES_DROPPED);
+}
+
+// One received byte through the line discipline.
+void ReceiveByte(PDO_CONTEXT* port, UCHAR c, UCHAR errors) {
+    PORT_INFO* record = port->PortInfo;
+    const DCB& dcb = record->Dcb;
+    if (record->QInCount >= record->QInSize || (port->RxState & RX_EOF_SEEN)) {
+        record->CommError |= CE_RXOVER;
+        VQ_WARNING("OVERRUN error .. \n");
+        return;
+    }
+    if ((errors & 0x04) && (dcb.BitMask & fPErrChar)) {
+        VQ_WARNING("PARITY error .. \n");
+        c = dcb.ErrorChar;
+    } else {
+        c &= port->DataMask;
+        if (c == 0 && (dcb.BitMask & fNullStrip)) return;
+        if (!(dcb.BitMask & fBinary) && c == dcb.EofChar) {
+            port->RxState |= RX_EOF_SEEN;
+            return;
+        }
+        if (dcb.BitMask & fOutX) {
+            if (c == dcb.XoffChar) {
+                VQ_TRACE("Xoff received .. \n");
+                port->HSFlag |= HS_XOFF_RECEIVED;
+                if ((dcb.BitMask & kHandshakeModes) && record->QInCount <= dcb.XonLim) {
+                    port->HSFlag &=
+                        static_cast<UCHAR>(~(HS_XON_DUE | HS_XOFF_RECEIVED | HS_XOFF_SENT));
+                    ForceOut(port, dcb.XonChar);
+                }
+                return;
+            }
+            if (c == dcb.XonChar) {
+                VQ_TRACE("Xon received .. \n");
+                port->HSFlag &= static_cast<UCHAR>(~HS_XOFF_RECEIVED);
+                KickTx(port);
+                return;
+            }
+        }
+    }
+    if (c == dcb.EvtChar1) SetDetectedEvents(port, EV_RXFLAG);
+    if (port->PortFlags & PF_DISCARD_INPUT) return;
+
+    record->QInAddr[record->QInPut] = c;
+    record->QInPut = record->QInPut + 1 == record->QInSize ? 0 : record->QInPut + 1;
+    KIRQL irql = KfAcquireSpinLock(&port->PortLock);
+    const ULONG count = ++record->QInCount;
+    KfReleaseSpinLock(&port->PortLock, irql);
+
+    if (count >= port->XoffThreshold && !(port->HSFlag & (HS_LINES_DROPPED | HS_XOFF_SENT))) {
+        if (port->InFlowLines != 0) DropInFlowLines(port);
+        if (dcb.BitMask & fInX) {
+            port->HSFlag |= HS_XOFF_SENT;
+            ForceOut(port, dcb.XoffChar);
+        }
+    }
+    if (count >= port->ReadTrigger) {
+        if (!(port->NotifyState & kReceiveNotified)) CallNotifyProc(port, kNotifyReceive);
+    } else {
+        port->NotifyState &= static_cast<UCHAR>(~kReceiveNotified);
+    }
+}
+
+}  // namespace
+
+COMMON_PACKET* AllocReadPacket(PDO_CONTEXT* port) {
+    COMMON_PACKET* packet =
+        AllocCommonPacket(ParentOf(port), port, port->RxPktSize, &port->ReadPendingList,
+                          &port->PortLock, &port->UsbReadInProgressCount);
+    if (packet == nullptr) {
+        VQ_ERROR("ERROR AllocCommonPacket() alloc FAILED for ReadPacket\n");
+        return nullptr;
+    }
+    packet->Signature = READ_PACKET_SIG;
+    return packet;
+}
+
+void FreeReadPacket(PDO_CONTEXT* port, COMMON_PACKET* packet) {
+    FreeCommonPacket(packet, TRUE, &port->PortLock, &port->UsbReadInProgressCount);
+}
+
+NTSTATUS ScheduleReadBulkPipe(PDO_CONTEXT* port, COMMON_PACKET* packet) {
+    // The request is made ready before the packet joins the pending list, where a stop may
+    // cancel it at any moment.
+    IoReuseIrp(packet->Irp, STATUS_SUCCESS);
+    RtlZeroMemory(&packet->Urb, sizeof(URB_BULK_OR_INTERRUPT_TRANSFER));
+    UsbBuildInterruptOrBulkTransferRequest(
+        &packet->Urb, sizeof(URB_BULK_OR_INTERRUPT_TRANSFER), port->BulkInPipe, PacketData(packet),
+        nullptr, packet->DataLen, USBD_TRANSFER_DIRECTION_IN | USBD_SHORT_TRANSFER_OK, nullptr);
+    AppendPending(port, packet);
+    const NTSTATUS status =
+        SubmitUrb(AdapterOf(port), &packet->Urb, packet->Irp, FALSE, ReadPipeCompletion, packet);
+    if (status == STATUS_INSUFFICIENT_RESOURCES) {
+        VQ_ERROR("ScheduleReadBulkPipe() STATUS_INSUFFICIENT_RESOURCES.\n");
+        return STATUS_UNSUCCESSFUL;
+    }
+    return status;
+}
+
+NTSTATUS ReadPipeCompletion(PDEVICE_OBJECT /*device*/, PIRP /*irp*/, PVOID context) {
+    auto* packet = static_cast<COMMON_PACKET*>(context);
+    auto* port = static_cast<PDO_CONTEXT*>(packet->Context);
+    const KIRQL irql = KfAcquireSpinLock(&port->PortLock);
+    RemoveEntryList(&packet->Link);
+    InsertTailList(&port->ReadDoneList, &packet->Link);
+    KfReleaseSpinLock(&port->PortLock, irql);
+    if (InterlockedExchange(&port->ReadWorkQueued, 1) == 0) {
+        ExQueueWorkItem(&port->ReadWorkItem, DelayedWorkQueue);
+    }
+    return STATUS_MORE_PROCESSING_REQUIRED;
+}
+
+void ReadPacketWorkitem(PVOID context) {
+    auto* port = static_cast<PDO_CONTEXT*>(context);
+    for (;;) {
+        const ULONG before = DetectedEvents(port);
+        while (COMMON_PACKET* packet = TakeDone(port)) HandleCompletedRead(port, packet);
+        NotifyNewEvents(port, before);
+        VQ_TRACE("----- ReadPacketWorkitem() exited -----\n");
+        InterlockedExchange(&port->ReadWorkQueued, 0);
+        // A read that completed after the list was last seen empty found the worker still
+        // marked as queued: take it on here.
+        if (DoneListEmpty(port) || InterlockedExchange(&port->ReadWorkQueued, 1) != 0) return;
+    }
+}
+
+void ProcessReadPacket(COMMON_PACKET* packet) {
+    auto* port = static_cast<PDO_CONTEXT*>(packet->Context);
+    PORT_INFO* record = port->PortInfo;
+    // Without the serial port manager's record there is no queue to receive into.
+    if (record == nullptr) return;
+    if (port->pLastReceiveTime != nullptr) *port->pLastReceiveTime = VMM_GetLastUpdatedSystemTime();
+    const UCHAR errors = port->LatchedLsr;
+    if (errors != 0) {
+        record->CommError |= errors & port->LsrErrorMask;
+        port->LatchedLsr = 0;
+    }
+    SetDetectedEvents(port, EV_RXCHAR);
+    const PUCHAR data = PacketData(packet);
+    for (ULONG i = 0; i < packet->Length; ++i) ReceiveByte(port, data[i], errors);
+}
+
 NTSTATUS StartReadPipePolling(PDO_CONTEXT* port) {
     port->ReadStop = 0;
+    for (ULONG i = 0; i < port->ReadMaxPolls; ++i) {
+        COMMON_PACKET* packet = AllocReadPacket(port);
+        if (packet == nullptr) return STATUS_INSUFFICIENT_RESOURCES;
+        // Made on the pending list; it joins it again when submitted.
+        const KIRQL irql = KfAcquireSpinLock(&port->PortLock);
+        RemoveEntryList(&packet->Link);
+        KfReleaseSpinLock(&port->PortLock, irql);
+        ScheduleReadBulkPipe(port, packet);
+    }
     return STATUS_SUCCESS;
 }
 
 NTSTATUS StopReadPipePolling(PDO_CONTEXT* port) {
+    VQ_TRACE("StopReadPipePolling(): UsbReadInProgressCount = %d\n", port->UsbReadInProgressCount);
     port->ReadStop = 1;
+    CancelPendingPackets(&port->ReadPendingList, &port->PortLock);
+    // The worker frees the cancelled reads; the port may not go away before it has.
+    for (ULONG i = 0; i < kStopWaitSteps && (port->UsbReadInProgressCount != 0 ||
+                                             port->ReadWorkQueued != 0 || !DoneListEmpty(port));
+         ++i) {
+        DelayMs(kStopWaitStepMs);
+    }
     return STATUS_SUCCESS;
+}
+
+void ForceOut(PDO_CONTEXT* port, UCHAR character) {
+    if (port->WriteStop) return;
+    port->ForceOutChar = character;
+    KickTx(port);
+}
+
+void SendXon(PDO_CONTEXT* port) {
+    if (!(port->HSFlag & (HS_LINES_DROPPED | HS_XOFF_SENT))) return;
+    if (port->InFlowLines != 0) RaiseInFlowLines(port);
+    if (port->HSFlag & HS_XOFF_SENT) {
+        port->HSFlag &= static_cast<UCHAR>(~HS_XOFF_SENT);
+        port->HSFlag |= HS_XON_DUE;
+        KickTx(port);
+    }
 }
 
 }  // namespace usbqsd

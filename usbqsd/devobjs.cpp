@@ -248,13 +248,22 @@ NTSTATUS PdoStopDevice(PDO_CONTEXT* port) {
 
 void PdoRemoveDevice(PDO_CONTEXT* port) {
     if (port->Removed) return;
+    // An open port's transfers and workers end first: once the record goes back to the
+    // serial port manager nothing of the port may touch it. The adapter is gone, so the
+    // line needs no closing sequence.
+    if (port->Started) {
+        usbStopPdoDevice(port);
+        port->Started = 0;
+    }
     if (port->PortInfo != nullptr) CallVxdPortRemove(port->PortInfo);
     port->Removed = 1;
 }
 
 void CallVxdPortRemove(PORT_INFO* record) {
     if (record->RemoveNotify != nullptr) record->RemoveNotify(record);
-    if (record->PdoContext != nullptr) record->PdoContext->PortInfo = nullptr;
+    if (record->PdoContext != nullptr) {
+        static_cast<PDO_CONTEXT*>(record->PdoContext)->PortInfo = nullptr;
+    }
     record->PdoContext = nullptr;
 }
 

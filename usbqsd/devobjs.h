@@ -5,17 +5,15 @@
 //
 // Both records begin with Self and IsFdo, so a dispatch routine can tell them apart from
 // the extension alone. Records are created zeroed; a field keeps 0 until its owner sets it.
+#include "platform/vcomm/port_info.h"
 #include "platform/wdm/wdm.h"
 #include "usbqsd/registry.h"
 
 namespace usbqsd {
 
-struct PORT_INFO;
-
-// A notification routine of the serial port manager: called with the port record, the
-// reference data given with it, the notification code (1 receive, 2 transmit, 4 event)
-// and the current detected-events word.
-typedef void (*PNOTIFY_PROC)(PORT_INFO* port, ULONG reference_data, ULONG code, ULONG events);
+// The serial port manager's port record and notification routine type.
+using ::PNOTIFY_PROC;
+using ::PORT_INFO;
 
 struct FDO_CONTEXT {
     PDEVICE_OBJECT Self;

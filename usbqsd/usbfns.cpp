@@ -246,6 +246,8 @@ NTSTATUS usbInitPdoContext(PDO_CONTEXT* port) {
     InitializeListHead(&port->ReadPendingList);
     port->UsbReadInProgressCount = 0;
     port->ReadStop = 1;
+    ExInitializeWorkItem(&port->ReadWorkItem, ReadPacketWorkitem, port);
+    port->ReadWorkQueued = 0;
 
     HANDLE key = nullptr;
     const NTSTATUS status =
@@ -274,6 +276,8 @@ NTSTATUS usbInitPdoContext(PDO_CONTEXT* port) {
     InitializeListHead(&port->WritePendingList);
     port->UsbWriteBlankCount = 0;
     port->WriteStop = 1;
+    ExInitializeWorkItem(&port->WriteWorkItem, WritePacketWorkitem, port);
+    port->WriteWorkQueued = 0;
     // Accesses queued while the queue was stopped are dropped, not carried into this open.
     FreeRegQueue(port);
     port->MyPacketCount = 0;

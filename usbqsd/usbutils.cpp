@@ -101,6 +101,27 @@ NTSTATUS SubmitUrb(PDEVICE_OBJECT device, PURB urb, PIRP irp, BOOLEAN synchronou
     return status;
 }
 
+COMMON_PACKET* FirstPendingPacket(PLIST_ENTRY pending, PKSPIN_LOCK lock) {
+    const KIRQL irql = KfAcquireSpinLock(lock);
+    COMMON_PACKET* packet =
+        IsListEmpty(pending) ? nullptr : CONTAINING_RECORD(pending->Flink, COMMON_PACKET, Link);
+    KfReleaseSpinLock(lock, irql);
+    return packet;
+}
+
+void CancelPendingPackets(PLIST_ENTRY pending, PKSPIN_LOCK lock) {
+    for (ULONG i = 0; i < kStopWaitSteps; ++i) DelayMs(kStopWaitStepMs);
+    ULONG n = 0;
+    while (COMMON_PACKET* first = FirstPendingPacket(pending, lock)) {
+        VQ_TRACE("%d: cancling entry =x%X\n", n++, TraceAddress(first));
+        IoCancelIrp(first->Irp);
+        for (ULONG i = 0; i < kStopWaitSteps && FirstPendingPacket(pending, lock) == first; ++i) {
+            DelayMs(kStopWaitStepMs);
+        }
+        if (FirstPendingPacket(pending, lock) == first) break;
+    }
+}
+
 COMMON_PACKET* AllocCommonPacket(FDO_CONTEXT* fdo, PVOID context, ULONG data_length,
                                  PLIST_ENTRY list, PKSPIN_LOCK lock, PLONG count) {
     auto* packet = static_cast<COMMON_PACKET*>(
@@ -300,11 +321,18 @@ void FreeRegRequest(PDO_CONTEXT* port, REG_REQUEST* request) {
     ExFreePool(request);
 }
 
+// The status of a queued access. A failure stays until the next open, so a later queued
+// success cannot hide a failed synchronous step from the one who checks LastStatus.
+void StoreQueuedStatus(PDO_CONTEXT* port, NTSTATUS status) {
+    if (port->LastStatus >= 0) port->LastStatus = status;
+}
+
 void RunRegRequest(PDO_CONTEXT* port, const REG_REQUEST* request) {
     if (request->IsWrite) {
         VQ_TRACE("SetGetVendorPacketWorkitem()->SetVendorCommand\n");
-        port->LastStatus = SetVendorCommand(port, kVendorWrite, static_cast<UCHAR>(request->Data),
-                                            request->Register);
+        StoreQueuedStatus(port, SetVendorCommand(port, kVendorWrite,
+                                                 static_cast<UCHAR>(request->Data),
+                                                 request->Register));
         return;
     }
     VQ_TRACE("SetGetVendorPacketWorkitem()->GetVendorCommand\n");
@@ -313,10 +341,10 @@ void RunRegRequest(PDO_CONTEXT* port, const REG_REQUEST* request) {
         VQ_ERROR("SetGetVendorPacketWorkitem(): Failed to Create VendorPacket\n");
         return;
     }
-    port->LastStatus = GetVendorCommand(port, kVendorRead, request->Register, packet);
+    const NTSTATUS status = GetVendorCommand(port, kVendorRead, request->Register, packet);
+    StoreQueuedStatus(port, status);
     if (request->Register < kUartRegisters) {
-        port->UartShadow[request->Register] =
-            NT_SUCCESS(port->LastStatus) ? PacketData(packet)[0] : 0;
+        port->UartShadow[request->Register] = NT_SUCCESS(status) ? PacketData(packet)[0] : 0;
     }
     FreeVendorPacket(port, packet);
 }

@@ -62,6 +62,16 @@ COMMON_PACKET* AllocCommonPacket(FDO_CONTEXT* fdo, PVOID context, ULONG data_len
 // Frees the packet and its request; unless `unlinked`, first takes it off its list under
 // `lock`. Uncounts it in `count`.
 void FreeCommonPacket(COMMON_PACKET* packet, BOOLEAN unlinked, PKSPIN_LOCK lock, PLONG count);
+
+// Stopping a pipe waits in steps of kStopWaitStepMs, at most kStopWaitSteps of them per wait.
+inline constexpr ULONG kStopWaitSteps = 4;
+inline constexpr ULONG kStopWaitStepMs = 50;
+// The first packet of `pending`, taken under `lock`; null when the list is empty.
+COMMON_PACKET* FirstPendingPacket(PLIST_ENTRY pending, PKSPIN_LOCK lock);
+// Stops the transfers of a pipe whose stop flag is already set: gives those in flight a
+// moment to end by themselves, then cancels what is still pending one by one, each given a
+// wait to leave `pending`. A transfer that ignores its cancel ends the waiting.
+void CancelPendingPackets(PLIST_ENTRY pending, PKSPIN_LOCK lock);
 // A one-byte packet on the port's VendorPacketList.
 COMMON_PACKET* AllocVendorPacket(PDO_CONTEXT* port);
 void FreeVendorPacket(PDO_CONTEXT* port, COMMON_PACKET* packet);

@@ -5,6 +5,7 @@
 // buffer and hands it unchanged to every call that takes it.
 #include <array>
 #include <cstdint>
+#include <string>
 
 namespace platform::onewire {
 
@@ -57,6 +58,12 @@ public:
     virtual std::int16_t CheckLine(std::int32_t session, std::int16_t a, std::int16_t b) = 0;
     virtual std::int16_t CheckLineState(std::int32_t session, AdapterState& state) = 0;
     virtual void PrepareLine(std::int32_t session, AdapterState& state) = 0;
+
+    // For the user, what the result codes of the latest session could not say (a port
+    // held by another program, missing permissions, an adapter type not offered here);
+    // empty when there is nothing to add. Not one of the library's calls: libraries
+    // without such knowledge keep it empty.
+    virtual std::string LastNotice() const { return {}; }
 };
 
 }  // namespace platform::onewire

@@ -76,6 +76,13 @@ TEST_F(RegisterAccessTest, FailedAccessSilencesSynchronousAccessUntilTheNextOpen
     WriteAppRegisterSync(port_, 0x3A, 0x55);
     EXPECT_TRUE(Chip().Trace().empty());
 
+    // Queued accesses still run, but their success does not hide the failure.
+    MyWriteRegister(port_, 1, 0x00);
+    kernel_->DrainWorkItems();
+    EXPECT_EQ(Chip().Trace(), std::vector<RegisterAccess>{UartWrite(2, 1, 0x00)});
+    EXPECT_LT(port_->LastStatus, 0);
+    Chip().ClearTrace();
+
     ASSERT_EQ(PdoStopDevice(port_), STATUS_SUCCESS);
     ASSERT_EQ(PdoStartDevice(port_), STATUS_SUCCESS);
     EXPECT_EQ(port_->LastStatus, STATUS_SUCCESS);

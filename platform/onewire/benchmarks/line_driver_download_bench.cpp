@@ -2,12 +2,15 @@
 // pseudo-terminal, the adapter model on the other side, the logger behind it. Besides
 // the wall time of the run on the pty, the counters give what the same traffic takes on
 // real wires: the 1-Wire bus time at standard speed (from the logger model), the same at
-// overdrive speed, and the serial line's time at the adapter's 9600 baud.
+// overdrive speed, and the serial line's time at the adapter's 9600 baud and at the
+// 115200 baud the chip can be switched to (which overdrive needs to pay off: at 9600 baud
+// a character takes longer than eight standard time slots).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
-#include "platform/onewire/hardware/adapter_models/line_driver_model.h"
 #include "platform/onewire/hardware/adapter_models/logger_traffic.h"
+#include "platform/onewire/hardware/adapter_models/modelled_adapter.h"
+#include "platform/onewire/hardware/adapter_types.h"
 #include "platform/onewire/hardware/hardware_adapter_library.h"
 
 namespace platform::onewire {
@@ -21,19 +24,16 @@ constexpr double kOverdriveResetUs = 110;
 constexpr double kOverdriveSlotUs = 10;
 constexpr double kBitsPerChar = 10;  // start, 8 data bits, stop
 constexpr double kBaud = 9600;
+constexpr double kFastBaud = 115200;
 
 void Ds1923FullDownload(benchmark::State& state) {
     LoggerLine line;
-    adapter_models::LineDriverModel adapter(line.line);
-    const std::filesystem::path root =
-        std::filesystem::temp_directory_path() / ("zmt_bench_ports_" + std::to_string(::getpid()));
-    std::filesystem::remove_all(root);
-    std::filesystem::create_directories(root / "run");
-    std::filesystem::create_symlink(adapter.SlavePath(), root / "run/COM1");
-    HardwareOptions options;
-    options.ports = {root / "dev", root / "sys", root / "run", {}};
+    adapter_models::ModelledAdapter adapter(
+        kAdapterCom, line.line,
+        std::filesystem::temp_directory_path() / ("zmt_bench_ports_" + std::to_string(::getpid())),
+        1);
+    HardwareOptions options = adapter.Options();
     options.clock = &line.clock;
-    options.answer_timeout_ms = 1000;
     HardwareAdapterLibrary library(std::move(options));
 
     const models::BusTiming bus_before = line.loggers[0]->Timing();
@@ -57,9 +57,9 @@ void Ds1923FullDownload(benchmark::State& state) {
         (resets * models::BusTiming::kResetUs + bytes * 8 * models::BusTiming::kSlotUs) / 1000.0;
     state.counters["overdrive_bus_ms"] =
         (resets * kOverdriveResetUs + bytes * 8 * kOverdriveSlotUs) / 1000.0;
-    state.counters["uart_ms"] = static_cast<double>(adapter.CharsReceived() - chars_before) / n *
-                                kBitsPerChar / kBaud * 1000.0;
-    std::filesystem::remove_all(root);
+    const double chars = static_cast<double>(adapter.CharsReceived() - chars_before) / n;
+    state.counters["uart_ms"] = chars * kBitsPerChar / kBaud * 1000.0;
+    state.counters["fast_uart_ms"] = chars * kBitsPerChar / kFastBaud * 1000.0;
 }
 BENCHMARK(Ds1923FullDownload)
     ->Unit(benchmark::kMillisecond)

@@ -16,9 +16,11 @@
 namespace platform::onewire {
 namespace {
 
+constexpr char kLptBrief[] = "адаптеры LPT в Linux не поддерживаются";
 constexpr char kLptNotice[] =
     "LPT 1-Wire adapters are not available on Linux: choose a COM or USB adapter in the "
     "settings.";
+constexpr char kUsbAccessBrief[] = "нет прав на USB-адаптер (правило udev)";
 constexpr char kUsbAccessNotice[] =
     "No permission to use the USB 1-Wire adapter (USB ID 04fa:2490). Add the line\n"
     "  SUBSYSTEM==\"usb\", ATTR{idVendor}==\"04fa\", ATTR{idProduct}==\"2490\", "
@@ -26,6 +28,7 @@ constexpr char kUsbAccessNotice[] =
     "to /etc/udev/rules.d/60-zmt2-onewire.rules, run \"sudo udevadm control "
     "--reload-rules\", make sure the user is in the group plugdev, and plug the adapter in "
     "again.";
+constexpr char kUsbBusyBrief[] = "USB-адаптер занят другой программой";
 constexpr char kUsbBusyNotice[] = "The USB 1-Wire adapter is in use by another program.";
 
 std::string PortText(std::int16_t port, const std::filesystem::path& device) {
@@ -48,8 +51,12 @@ HardwareAdapterLibrary::HardwareAdapterLibrary(HardwareOptions options)
 HardwareAdapterLibrary::~HardwareAdapterLibrary() = default;
 
 std::int32_t HardwareAdapterLibrary::OpenSession(std::int16_t port, std::int16_t adapter_type) {
+    {
+        std::lock_guard lock(mutex_);
+        brief_notice_.clear();
+    }
     if (adapter_type == kAdapterLpt) {
-        Notice(kLptNotice);
+        Notice(kLptBrief, kLptNotice);
         return kSessionDriverMissing;
     }
     const std::int32_t session = sessions_.Open({port, adapter_type});
@@ -78,13 +85,19 @@ std::shared_ptr<HardwareAdapterLibrary::Link> HardwareAdapterLibrary::Find(
     return found == links_.end() ? nullptr : found->second;
 }
 
-void HardwareAdapterLibrary::Notice(const std::string& text) {
+void HardwareAdapterLibrary::Notice(const std::string& brief, const std::string& full) {
     {
         std::lock_guard lock(mutex_);
-        if (text == last_notice_) return;
-        last_notice_ = text;
+        brief_notice_ = brief;
+        if (full == last_notice_) return;
+        last_notice_ = full;
     }
-    options_.notice(text);
+    options_.notice(full);
+}
+
+std::string HardwareAdapterLibrary::LastNotice() const {
+    std::lock_guard lock(mutex_);
+    return brief_notice_;
 }
 
 std::int16_t HardwareAdapterLibrary::Up(Link& link) {
@@ -130,12 +143,14 @@ std::int16_t HardwareAdapterLibrary::UpSerial(Link& link) {
         case SerialLine::Status::Missing:
             return kSetupPortMissing;
         case SerialLine::Status::Busy:
-            Notice(PortText(link.info.port, *device) + " is in use by another program.");
+            Notice("COM" + std::to_string(link.info.port) + " занят другой программой",
+                   PortText(link.info.port, *device) + " is in use by another program.");
             return kSetupPortNotInitialised;
         case SerialLine::Status::NoAccess:
-            Notice("No permission to open " + PortText(link.info.port, *device) +
-                   ": add the user to the group that owns it (usually dialout: \"sudo usermod "
-                   "-aG dialout $USER\") and log in again.");
+            Notice("нет прав на COM" + std::to_string(link.info.port) + " (группа dialout)",
+                   "No permission to open " + PortText(link.info.port, *device) +
+                       ": add the user to the group that owns it (usually dialout: \"sudo usermod "
+                       "-aG dialout $USER\") and log in again.");
             return kSetupPortNotInitialised;
         case SerialLine::Status::Failed:
             break;
@@ -154,10 +169,10 @@ std::int16_t HardwareAdapterLibrary::UpUsb(Link& link) {
         case UsbTransport::Status::Gone:
             return kSetupPortMissing;
         case UsbTransport::Status::NoAccess:
-            Notice(kUsbAccessNotice);
+            Notice(kUsbAccessBrief, kUsbAccessNotice);
             return kSetupPortNotInitialised;
         case UsbTransport::Status::Busy:
-            Notice(kUsbBusyNotice);
+            Notice(kUsbBusyBrief, kUsbBusyNotice);
             return kSetupPortNotInitialised;
         case UsbTransport::Status::TimedOut:
         case UsbTransport::Status::Failed:

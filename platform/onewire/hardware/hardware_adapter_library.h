@@ -13,6 +13,8 @@
 // - any other type: SetupAdapter reports a wrong adapter choice.
 // Result codes: SetupAdapter tells what went wrong (port missing, port not usable,
 // adapter not answering, line shorted); the other calls answer 0 for every failure.
+// What a code cannot say goes to LastNotice() in a few words for the status bar, and in
+// full (with what to do about it) to the notice callback.
 #include <functional>
 #include <map>
 #include <memory>
@@ -35,9 +37,9 @@ struct HardwareOptions {
     platform::Clock* clock = nullptr;
     // Reaches the USB bridge chip; null: through libusb.
     std::function<std::unique_ptr<UsbTransport>()> usb;
-    // Told what the result codes cannot say (a port used by another program, missing
-    // permissions with what to do about them, an adapter type Linux does not offer);
-    // every message once until something else happens. Null: standard error.
+    // Told in full what the result codes cannot say (a port used by another program,
+    // missing permissions with what to do about them, an adapter type Linux does not
+    // offer); every message once until something else happens. Null: standard error.
     std::function<void(const std::string&)> notice;
     // How long an adapter may take to start answering; the default suits real adapters,
     // also behind USB serial converters.
@@ -61,6 +63,7 @@ public:
     std::int16_t CheckLine(std::int32_t session, std::int16_t a, std::int16_t b) override;
     std::int16_t CheckLineState(std::int32_t session, AdapterState& state) override;
     void PrepareLine(std::int32_t session, AdapterState& state) override;
+    std::string LastNotice() const override;
 
 private:
     struct Link {
@@ -77,14 +80,16 @@ private:
     std::int16_t BringUp(Link& link);
     std::int16_t UpSerial(Link& link);
     std::int16_t UpUsb(Link& link);
-    void Notice(const std::string& text);
+    // `brief` for LastNotice(), `full` for the notice callback.
+    void Notice(const std::string& brief, const std::string& full);
 
     HardwareOptions options_;
     platform::Clock& clock_;
     SessionTable sessions_;
     mutable std::mutex mutex_;
     std::map<std::int32_t, std::shared_ptr<Link>> links_;
-    std::string last_notice_;
+    std::string last_notice_;   // the last one the callback was told
+    std::string brief_notice_;  // of the latest session
 };
 
 }  // namespace platform::onewire

@@ -15,7 +15,7 @@ LineDriverModel::~LineDriverModel() {
 }
 
 void LineDriverModel::OnReceived(std::span<const std::uint8_t> chars, int baud) {
-    const AdapterFault fault = fault_;
+    const AdapterFault fault = Fault();
     if (fault == AdapterFault::Silent) return;
     if (baud != kBaud) return;  // framing errors: nothing the chip understands
     std::vector<std::uint8_t> answer;
@@ -51,7 +51,7 @@ void LineDriverModel::Command(std::uint8_t command, std::vector<std::uint8_t>& a
         search_.clear();
         const bool presence = line_->Reset();
         std::uint8_t code = presence ? kResetPresence : kResetNoPresence;
-        if (fault_ == AdapterFault::Shorted) code = kResetShorted;
+        if (Fault() == AdapterFault::Shorted) code = kResetShorted;
         answer.push_back(kResetAnswer | kChipVersion | code);
         return;
     }
@@ -71,7 +71,7 @@ void LineDriverModel::Command(std::uint8_t command, std::vector<std::uint8_t>& a
 
 void LineDriverModel::Data(std::uint8_t byte, std::vector<std::uint8_t>& answer) {
     if (!accelerator_) {
-        answer.push_back(fault_ == AdapterFault::Shorted ? 0x00 : line_->TouchByte(byte));
+        answer.push_back(Fault() == AdapterFault::Shorted ? 0x00 : line_->TouchByte(byte));
         return;
     }
     search_.push_back(byte);

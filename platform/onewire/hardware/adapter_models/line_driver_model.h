@@ -2,7 +2,6 @@
 // A model of the serial line-driver adapter (line_driver_commands.h) on a pseudo-terminal,
 // with an emulated 1-Wire line behind it. Single time slots are only answered for an idle
 // line (the emulated line works in bytes), which is all the program uses them for.
-#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -11,19 +10,10 @@
 
 namespace platform::onewire::adapter_models {
 
-enum class AdapterFault {
-    None,
-    Silent,   // answers nothing (unplugged at the far end, or dead)
-    Garbage,  // answers with characters that make no sense
-    Shorted,  // the 1-Wire line is shorted
-};
-
 class LineDriverModel final : public PtyPeer {
 public:
     explicit LineDriverModel(std::shared_ptr<EmulatedLine> line);
     ~LineDriverModel() override;
-
-    void SetFault(AdapterFault fault) { fault_ = fault; }
 
 private:
     void OnReceived(std::span<const std::uint8_t> chars, int baud) override;
@@ -32,7 +22,6 @@ private:
     void Accelerate(std::vector<std::uint8_t>& answer);
 
     const std::shared_ptr<EmulatedLine> line_;
-    std::atomic<AdapterFault> fault_{AdapterFault::None};
     // The chip's state (on the peer's thread only).
     bool timed_ = false;  // the timing byte after power-up has been seen
     bool data_mode_ = false;

@@ -13,27 +13,15 @@
 #include "platform/onewire/adapter_library.h"
 #include "platform/onewire/emulated/emulated_line.h"
 #include "platform/onewire/models/logger_factory.h"
+#include "platform/onewire/models/testing/master_frames.h"
 #include "platform/onewire/rom_code.h"
 
 namespace platform::onewire::adapter_models {
 
-using Bytes = std::vector<std::uint8_t>;
+using models::master::Bytes;
+using models::master::kPage;
 
-constexpr std::uint8_t kFamily21 = 0x21;
 constexpr std::uint8_t kFamily41 = 0x41;
-constexpr std::size_t kPage = 32;
-
-inline std::uint16_t Crc16(std::span<const std::uint8_t> bytes, std::uint16_t crc = 0) {
-    for (std::uint8_t byte : bytes) {
-        for (int bit = 0; bit < 8; ++bit) {
-            const bool mix = ((crc ^ byte) & 1) != 0;
-            crc >>= 1;
-            if (mix) crc ^= 0xA001;
-            byte >>= 1;
-        }
-    }
-    return crc;
-}
 
 // The adapter library in one session, used as the logger program uses it.
 class LoggerTraffic {
@@ -58,72 +46,48 @@ public:
     // Pages first .. first + count - 1 of the logger `rom`, each page checked by its
     // CRC: the first frame selects the logger after a reset, the others carry on.
     std::optional<Bytes> ReadPages(const Rom& rom, int first, int count) {
-        const bool family41 = rom[0] == kFamily41;
-        const auto address = static_cast<std::uint16_t>(first * kPage);
+        const Bytes command = models::master::ReadMemoryFrame(rom[0] == kFamily41, first, {});
         Bytes frame{kMatchRom};
         frame.insert(frame.end(), rom.begin(), rom.end());
-        const std::size_t command = frame.size();
-        frame.insert(frame.end(), {static_cast<std::uint8_t>(family41 ? 0x69 : 0xA5),
-                                   static_cast<std::uint8_t>(address & 0xFF),
-                                   static_cast<std::uint8_t>(address >> 8)});
-        if (family41) frame.insert(frame.end(), kPassword.begin(), kPassword.end());
+        frame.insert(frame.end(), command.begin(), command.end());
         Bytes pages;
         for (int page = 0; page < count; ++page) {
-            std::uint16_t crc = page == 0 ? Crc16(std::span(frame).subspan(command, 3)) : 0;
             if (page > 0) frame.clear();
-            frame.resize(frame.size() + kPage + 2, 0xFF);
+            frame.resize(frame.size() + models::master::kPageWithCrc, 0xFF);
             const auto length = static_cast<std::int16_t>(frame.size());
             const std::int16_t done = page == 0
                                           ? library_.BlockWithReset(session_, frame.data(), length)
                                           : library_.Block(session_, frame.data(), length);
             if (done != length) return std::nullopt;
-            const auto data = std::span(frame).last(kPage + 2);
-            if (Crc16(data, crc) != 0xB001) return std::nullopt;
-            pages.insert(pages.end(), data.begin(), data.begin() + kPage);
+            const auto data =
+                models::master::CheckedPage(std::span(frame).last(models::master::kPageWithCrc),
+                                            page == 0 ? models::master::FirstPageCrc(command) : 0);
+            if (!data) return std::nullopt;
+            pages.insert(pages.end(), data->begin(), data->end());
         }
         return pages;
     }
 
-    // Write scratchpad, read it back and compare, copy it: the program's memory write.
+    // The program's memory write: write scratchpad, read back, copy.
     bool WriteMemory(const Rom& rom, std::uint16_t address, const Bytes& data) {
-        const bool family41 = rom[0] == kFamily41;
-        const auto low = static_cast<std::uint8_t>(address & 0xFF);
-        const auto high = static_cast<std::uint8_t>(address >> 8);
-        const auto ending = static_cast<std::uint8_t>((address + data.size() - 1) % kPage);
-        Bytes write{0x0F, low, high};
-        write.insert(write.end(), data.begin(), data.end());
-        if (!Select(rom) || !Transfer(write)) return false;
-
-        Bytes read(data.size() + 4, 0xFF);
-        read[0] = 0xAA;
-        if (!Select(rom) || !Transfer(read)) return false;
-        Bytes expected{0xAA, low, high, ending};
-        expected.insert(expected.end(), data.begin(), data.end());
-        if (read != expected) return false;
-
-        Bytes copy{static_cast<std::uint8_t>(family41 ? 0x99 : 0x55), low, high, ending};
-        if (family41) copy.insert(copy.end(), kPassword.begin(), kPassword.end());
-        copy.insert(copy.end(), 10, 0xFF);
-        if (!Select(rom) || !Transfer(copy)) return false;
-        return copy.back() == 0x55 || copy.back() == 0xAA;
+        const auto transaction = [&](const Bytes& frame) -> std::optional<Bytes> {
+            RomWords words{};
+            std::copy(rom.begin(), rom.end(), words.begin());
+            library_.RomData(session_, state_, words);
+            Bytes line = frame;
+            const auto length = static_cast<std::int16_t>(line.size());
+            if (library_.AccessDevice(session_, state_) != 1 ||
+                library_.Block(session_, line.data(), length) != length) {
+                return std::nullopt;
+            }
+            return line;
+        };
+        return models::master::WriteMemory(transaction, rom[0] == kFamily41, address, data, {});
     }
 
     AdapterState& State() { return state_; }
 
 private:
-    bool Select(const Rom& rom) {
-        RomWords words{};
-        for (std::size_t i = 0; i < rom.size(); ++i) words[i] = rom[i];
-        library_.RomData(session_, state_, words);
-        return library_.AccessDevice(session_, state_) == 1;
-    }
-    bool Transfer(Bytes& frame) {
-        const auto length = static_cast<std::int16_t>(frame.size());
-        return library_.Block(session_, frame.data(), length) == length;
-    }
-
-    static constexpr std::array<std::uint8_t, 8> kPassword{};
-
     AdapterLibrary& library_;
     const std::int32_t session_;
     AdapterState state_{};

@@ -23,7 +23,7 @@ PassiveAdapterModel::~PassiveAdapterModel() {
 }
 
 void PassiveAdapterModel::OnReceived(std::span<const std::uint8_t> chars, int baud) {
-    const AdapterFault fault = fault_;
+    const AdapterFault fault = Fault();
     if (fault == AdapterFault::Silent) return;
     std::vector<std::uint8_t> echo;
     for (std::uint8_t c : chars) {

@@ -3,12 +3,10 @@
 // with an emulated 1-Wire line behind it: a character at 9600 baud is a reset pulse, one
 // at 115200 baud a time slot. Slots are gathered into bytes for the line (a byte's echoes
 // come once its eighth slot arrived), except during a search, which goes slot by slot.
-#include <atomic>
 #include <memory>
 #include <vector>
 
 #include "platform/onewire/emulated/emulated_line.h"
-#include "platform/onewire/hardware/adapter_models/line_driver_model.h"
 #include "platform/onewire/hardware/adapter_models/pty_peer.h"
 
 namespace platform::onewire::adapter_models {
@@ -18,8 +16,6 @@ public:
     explicit PassiveAdapterModel(std::shared_ptr<EmulatedLine> line);
     ~PassiveAdapterModel() override;
 
-    void SetFault(AdapterFault fault) { fault_ = fault; }
-
 private:
     void OnReceived(std::span<const std::uint8_t> chars, int baud) override;
     void ResetPulse(std::uint8_t c, std::vector<std::uint8_t>& echo);
@@ -27,7 +23,6 @@ private:
     void SearchSlot(std::uint8_t c, std::vector<std::uint8_t>& echo);
 
     const std::shared_ptr<EmulatedLine> line_;
-    std::atomic<AdapterFault> fault_{AdapterFault::None};
     // On the peer's thread only.
     std::vector<std::uint8_t> slots_;  // of the byte under way
     int bytes_since_reset_ = 0;

@@ -12,6 +12,13 @@
 
 namespace platform::onewire::adapter_models {
 
+enum class AdapterFault {
+    None,
+    Silent,   // answers nothing (unplugged at the far end, or dead)
+    Garbage,  // answers with characters that make no sense
+    Shorted,  // the 1-Wire line is shorted
+};
+
 class PtyPeer {
 public:
     PtyPeer();
@@ -26,6 +33,9 @@ public:
     std::int64_t CharsReceived() const { return received_; }
     std::int64_t CharsSent() const { return sent_; }
 
+    // How the adapter misbehaves from now on.
+    void SetFault(AdapterFault fault) { fault_ = fault; }
+
 protected:
     // Starts the peer's thread; derived classes call it last in their constructor, and
     // Stop() first in their destructor.
@@ -37,6 +47,7 @@ protected:
     // Sends to the program at `baud`. A program switching its rate gets a moment to do
     // so; characters that still meet another rate arrive garbled.
     void Send(std::span<const std::uint8_t> chars, int baud);
+    AdapterFault Fault() const { return fault_; }
 
 private:
     int ProgramBaud() const;
@@ -49,6 +60,7 @@ private:
     std::filesystem::path slave_path_;
     std::atomic<std::int64_t> received_{0};
     std::atomic<std::int64_t> sent_{0};
+    std::atomic<AdapterFault> fault_{AdapterFault::None};
     std::jthread thread_;
 };
 

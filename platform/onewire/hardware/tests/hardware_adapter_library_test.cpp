@@ -31,6 +31,10 @@ TEST_F(HardwareAdapterLibraryTest, TheLptAdapterIsNotAvailableAndSaysSoOnce) {
     EXPECT_EQ(library_->OpenSession(1, kAdapterLpt), kSessionDriverMissing);
     ASSERT_EQ(notices_.size(), 1u);
     EXPECT_THAT(notices_[0], HasSubstr("LPT 1-Wire adapters are not available on Linux"));
+    EXPECT_EQ(library_->LastNotice(), "адаптеры LPT в Linux не поддерживаются");
+    // A session of another adapter type has its own notices.
+    library_->OpenSession(1, kAdapterCom);
+    EXPECT_EQ(library_->LastNotice(), "");
 }
 
 TEST_F(HardwareAdapterLibraryTest, UnknownAdapterTypesAndEndedSessionsAnswerTheirCodes) {

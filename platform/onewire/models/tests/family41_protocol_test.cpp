@@ -68,7 +68,7 @@ TEST_P(Family41Protocol, WritesGoThroughTheScratchpadAndItsAuthorization) {
     frame.insert(frame.end(), 32, 0x5A);
     frame.insert(frame.end(), {0xFF, 0xFF});
     const Bytes line = master.Transaction(frame);
-    EXPECT_EQ(MasterCrc16(line), 0xB001);
+    EXPECT_EQ(Crc16(line), 0xB001);
 }
 
 TEST_P(Family41Protocol, RefusedCopiesAnswer0xFFAndLeaveMemoryAlone) {

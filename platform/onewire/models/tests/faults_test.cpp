@@ -51,8 +51,8 @@ TEST(Faults, LoggerSurvivesLeavingTheLineMidTransaction) {
         std::fill(frame.end() - 34, frame.end(), 0xFF);
         line.Reset();
         line.TouchBlock(frame);
-        const std::uint16_t header = MasterCrc16(std::span(frame).subspan(9, 3));
-        return MasterCrc16(std::span(frame).last(34), header) == 0xB001;
+        const std::uint16_t header = Crc16(std::span(frame).subspan(9, 3));
+        return Crc16(std::span(frame).last(34), header) == 0xB001;
     };
     ASSERT_TRUE(read_page_16());
 

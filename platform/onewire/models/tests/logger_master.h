@@ -8,10 +8,12 @@
 #include <vector>
 
 #include "platform/onewire/device_model.h"
+#include "platform/onewire/models/testing/master_frames.h"
 
 namespace platform::onewire::models::test {
 
-using Bytes = std::vector<std::uint8_t>;
+using master::Bytes;
+using master::Crc16;
 
 class Master {
 public:
@@ -38,13 +40,10 @@ public:
     // A command followed, on family 0x41, by the password and the dummy byte.
     void Command(std::uint8_t command);
 
-    Bytes password = Bytes(8, 0x00);
+    master::Password password{};
 
 private:
     DeviceModel& device_;
 };
-
-// The 1-Wire CRC-16 as the master computes it.
-std::uint16_t MasterCrc16(std::span<const std::uint8_t> bytes, std::uint16_t crc = 0);
 
 }  // namespace platform::onewire::models::test

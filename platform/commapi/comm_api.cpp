@@ -1,0 +1,432 @@
+// The communications API on the serial port manager stand-in.
+#include "platform/commapi/comm_api.h"
+
+#include <algorithm>
+
+namespace platform::commapi {
+
+struct CommFile {
+    std::unique_ptr<vcomm::Port> port;
+    COMMTIMEOUTS timeouts;
+    DWORD event_mask = 0;
+    bool abort_on_error = false;
+};
+
+namespace {
+
+// Escape function numbers of the port driver for break on and off.
+constexpr ULONG kPortSetBreak = 12;
+constexpr ULONG kPortClearBreak = 13;
+// Escape of the port driver: reads go on while comm errors are pending (this API decides
+// about aborting reads itself).
+constexpr ULONG kPortIgnoreErrorOnReads = 20;
+// Change mask of SetState: every field.
+constexpr ULONG kAllFields = 0xFFFFFFFF;
+
+std::string_view PortNameOf(std::string_view name) {
+    constexpr std::string_view kDevicePrefix = "\\\\.\\";
+    if (name.substr(0, kDevicePrefix.size()) == kDevicePrefix)
+        name.remove_prefix(kDevicePrefix.size());
+    return name;
+}
+
+void ToPortDcb(const DCB& in, ::DCB* out) {
+    out->BaudRate = in.BaudRate;
+    ULONG mask = 0;
+    if (in.fBinary) mask |= fBinary;
+    if (in.fParity) mask |= fParity;
+    if (in.fOutxCtsFlow) mask |= fOutXCTSFlow;
+    if (in.fOutxDsrFlow) mask |= fOutXDSRFlow;
+    if (in.fDtrControl == DTR_CONTROL_DISABLE) mask |= fDTRDisable;
+    if (in.fDtrControl == DTR_CONTROL_HANDSHAKE) mask |= fDTRFlow;
+    if (in.fRtsControl == RTS_CONTROL_DISABLE) mask |= fRTSDisable;
+    if (in.fRtsControl == RTS_CONTROL_HANDSHAKE) mask |= fRTSFlow;
+    if (in.fOutX) mask |= fOutX;
+    if (in.fInX) mask |= fInX;
+    if (in.fErrorChar) mask |= fPErrChar;
+    if (in.fNull) mask |= fNullStrip;
+    out->BitMask = mask;
+    out->XonLim = in.XonLim;
+    out->XoffLim = in.XoffLim;
+    out->ByteSize = in.ByteSize;
+    out->Parity = in.Parity;
+    out->StopBits = in.StopBits;
+    out->XonChar = static_cast<UCHAR>(in.XonChar);
+    out->XoffChar = static_cast<UCHAR>(in.XoffChar);
+    out->ErrorChar = static_cast<UCHAR>(in.ErrorChar);
+    out->EofChar = static_cast<UCHAR>(in.EofChar);
+    out->EvtChar1 = static_cast<UCHAR>(in.EvtChar);
+    // Programs cannot ask for modem line time-outs: a missing line holds the data.
+    out->RlsTimeout = out->CtsTimeout = out->DsrTimeout = 0;
+}
+
+void FromPortDcb(const ::DCB& in, bool abort_on_error, DCB* out) {
+    const ULONG mask = in.BitMask;
+    out->BaudRate = in.BaudRate;
+    out->fBinary = (mask & fBinary) != 0;
+    out->fParity = (mask & fParity) != 0;
+    out->fOutxCtsFlow = (mask & fOutXCTSFlow) != 0;
+    out->fOutxDsrFlow = (mask & fOutXDSRFlow) != 0;
+    out->fDtrControl = (mask & fDTRDisable) ? DTR_CONTROL_DISABLE
+                       : (mask & fDTRFlow)  ? DTR_CONTROL_HANDSHAKE
+                                            : DTR_CONTROL_ENABLE;
+    out->fRtsControl = (mask & fRTSDisable) ? RTS_CONTROL_DISABLE
+                       : (mask & fRTSFlow)  ? RTS_CONTROL_HANDSHAKE
+                                            : RTS_CONTROL_ENABLE;
+    out->fOutX = (mask & fOutX) != 0;
+    out->fInX = (mask & fInX) != 0;
+    out->fErrorChar = (mask & fPErrChar) != 0;
+    out->fNull = (mask & fNullStrip) != 0;
+    out->fAbortOnError = abort_on_error;
+    out->XonLim = static_cast<WORD>(std::min<ULONG>(in.XonLim, 0xFFFF));
+    out->XoffLim = static_cast<WORD>(std::min<ULONG>(in.XoffLim, 0xFFFF));
+    out->ByteSize = in.ByteSize;
+    out->Parity = in.Parity;
+    out->StopBits = in.StopBits;
+    out->XonChar = static_cast<char>(in.XonChar);
+    out->XoffChar = static_cast<char>(in.XoffChar);
+    out->ErrorChar = static_cast<char>(in.ErrorChar);
+    out->EofChar = static_cast<char>(in.EofChar);
+    out->EvtChar = static_cast<char>(in.EvtChar1);
+}
+
+// Milliseconds left until `deadline` (negative: no deadline); 0 when it has passed.
+std::int64_t Remaining(std::int64_t deadline, std::int64_t now) {
+    if (deadline < 0) return -1;
+    return std::max<std::int64_t>(deadline - now, 0);
+}
+
+}  // namespace
+
+CommApi::CommApi(vcomm::PortManager& ports) : ports_(ports) {}
+
+CommApi::~CommApi() = default;
+
+CommFile* CommApi::Check(HANDLE file) {
+    const auto it = files_.find(file);
+    if (it == files_.end()) {
+        last_error_ = ERROR_INVALID_HANDLE;
+        return nullptr;
+    }
+    return it->second.get();
+}
+
+bool CommApi::Fail(DWORD error) {
+    last_error_ = error;
+    return false;
+}
+
+bool CommApi::Succeed() {
+    last_error_ = ERROR_SUCCESS;
+    return true;
+}
+
+HANDLE CommApi::CreateFile(std::string_view name) {
+    const std::string_view port_name = PortNameOf(name);
+    if (ports_.IsOpen(port_name)) {
+        last_error_ = ERROR_ACCESS_DENIED;
+        return INVALID_HANDLE_VALUE;
+    }
+    auto file = std::make_unique<CommFile>();
+    file->port = ports_.Open(port_name);
+    if (file->port == nullptr) {
+        last_error_ = ERROR_FILE_NOT_FOUND;
+        return INVALID_HANDLE_VALUE;
+    }
+    PORT_INFO& record = file->port->Record();
+    file->port->Functions().EscapeFunction(&record, kPortIgnoreErrorOnReads, 0, nullptr);
+    CommFile* handle = file.get();
+    files_.emplace(handle, std::move(file));
+    Succeed();
+    return handle;
+}
+
+bool CommApi::CloseHandle(HANDLE file) {
+    if (Check(file) == nullptr) return false;
+    files_.erase(file);
+    return Succeed();
+}
+
+bool CommApi::ReadFile(HANDLE file, void* buffer, DWORD count, DWORD* read) {
+    CommFile* f = Check(file);
+    if (f == nullptr) return false;
+    *read = 0;
+    vcomm::Port& port = *f->port;
+    PORT_INFO& record = port.Record();
+    if (f->abort_on_error && record.CommError != 0) return Fail(ERROR_OPERATION_ABORTED);
+
+    const COMMTIMEOUTS& t = f->timeouts;
+    const std::int64_t start = port.NowMs();
+    // Interval MAXDWORD with no totals: what is there, at once.
+    const bool at_once = t.ReadIntervalTimeout == MAXDWORD && t.ReadTotalTimeoutMultiplier == 0 &&
+                         t.ReadTotalTimeoutConstant == 0;
+    // Interval and multiplier MAXDWORD with a constant: the first bytes that come, waiting
+    // up to the constant for them.
+    const bool first_bytes =
+        t.ReadIntervalTimeout == MAXDWORD && t.ReadTotalTimeoutMultiplier == MAXDWORD &&
+        t.ReadTotalTimeoutConstant != 0 && t.ReadTotalTimeoutConstant != MAXDWORD;
+    std::int64_t deadline = -1;
+    if (first_bytes) {
+        deadline = start + t.ReadTotalTimeoutConstant;
+    } else if (!at_once && (t.ReadTotalTimeoutMultiplier != 0 || t.ReadTotalTimeoutConstant != 0)) {
+        deadline = start + static_cast<std::int64_t>(t.ReadTotalTimeoutMultiplier) * count +
+                   t.ReadTotalTimeoutConstant;
+    }
+    const bool interval = t.ReadIntervalTimeout != 0 && t.ReadIntervalTimeout != MAXDWORD;
+
+    auto* bytes = static_cast<UCHAR*>(buffer);
+    std::int64_t last_byte = start;
+    for (;;) {
+        ULONG got = 0;
+        if (!port.Functions().Read(&record, bytes + *read, count - *read, &got)) {
+            return Fail(port.Removed() ? ERROR_DEVICE_REMOVED : ERROR_GEN_FAILURE);
+        }
+        if (got != 0) last_byte = port.NowMs();
+        *read += got;
+        if (*read == count || at_once || (first_bytes && *read != 0)) return Succeed();
+        if (port.Removed()) return Fail(ERROR_DEVICE_REMOVED);
+        const std::int64_t now = port.NowMs();
+        std::int64_t wait = Remaining(deadline, now);
+        if (interval && *read != 0) {
+            const std::int64_t gap =
+                std::max<std::int64_t>(last_byte + t.ReadIntervalTimeout - now, 0);
+            wait = wait < 0 ? gap : std::min(wait, gap);
+        }
+        if (wait == 0) return Succeed();
+        port.WaitFor(wait, [&] { return record.QInCount != 0 || port.Removed(); });
+    }
+}
+
+bool CommApi::WriteFile(HANDLE file, const void* buffer, DWORD count, DWORD* written) {
+    CommFile* f = Check(file);
+    if (f == nullptr) return false;
+    *written = 0;
+    vcomm::Port& port = *f->port;
+    PORT_INFO& record = port.Record();
+    const COMMTIMEOUTS& t = f->timeouts;
+    std::int64_t deadline = -1;
+    if (t.WriteTotalTimeoutMultiplier != 0 || t.WriteTotalTimeoutConstant != 0) {
+        deadline = port.NowMs() + static_cast<std::int64_t>(t.WriteTotalTimeoutMultiplier) * count +
+                   t.WriteTotalTimeoutConstant;
+    }
+    const auto* bytes = static_cast<const UCHAR*>(buffer);
+    for (;;) {
+        // Only what fits: a write beyond the room left would count as a queue overflow.
+        const ULONG room = record.QOutSize - record.QOutCount;
+        const ULONG chunk = std::min<ULONG>(room, count - *written);
+        ULONG put = 0;
+        if (chunk != 0) {
+            if (!port.Functions().Write(&record, bytes + *written, chunk, &put)) {
+                return Fail(port.Removed() ? ERROR_DEVICE_REMOVED : ERROR_GEN_FAILURE);
+            }
+            // Refused because a modem line with a time-out is missing.
+            if (put == 0) return Succeed();
+        }
+        *written += put;
+        if (*written == count) return Succeed();
+        if (port.Removed()) return Fail(ERROR_DEVICE_REMOVED);
+        const std::int64_t wait = Remaining(deadline, port.NowMs());
+        if (wait == 0) return Succeed();
+        port.WaitFor(wait, [&] { return record.QOutCount < record.QOutSize || port.Removed(); });
+    }
+}
+
+bool CommApi::FlushFileBuffers(HANDLE file) {
+    CommFile* f = Check(file);
+    if (f == nullptr) return false;
+    vcomm::Port& port = *f->port;
+    PORT_INFO& record = port.Record();
+    port.WaitFor(-1, [&] { return record.QOutCount == 0 || port.Removed(); });
+    return port.Removed() ? Fail(ERROR_DEVICE_REMOVED) : Succeed();
+}
+
+bool CommApi::GetCommState(HANDLE file, DCB* dcb) {
+    CommFile* f = Check(file);
+    if (f == nullptr) return false;
+    ::DCB current{};
+    f->port->Functions().GetState(&f->port->Record(), &current);
+    FromPortDcb(current, f->abort_on_error, dcb);
+    return Succeed();
+}
+
+bool CommApi::SetCommState(HANDLE file, const DCB& dcb) {
+    CommFile* f = Check(file);
+    if (f == nullptr) return false;
+    PORT_INFO& record = f->port->Record();
+    ::DCB wanted = record.Dcb;
+    ToPortDcb(dcb, &wanted);
+    if (!f->port->Functions().SetState(&record, &wanted, kAllFields)) {
+        return Fail(record.LastError != 0 ? ERROR_INVALID_PARAMETER : ERROR_GEN_FAILURE);
+    }
+    f->abort_on_error = dcb.fAbortOnError;
+    return Succeed();
+}
+
+bool CommApi::SetupComm(HANDLE file, DWORD in_queue, DWORD out_queue) {
+    CommFile* f = Check(file);
+    if (f == nullptr) return false;
+    if (in_queue == 0 || out_queue == 0) return Fail(ERROR_INVALID_PARAMETER);
+    return f->port->SetupQueues(in_queue, out_queue) ? Succeed() : Fail(ERROR_GEN_FAILURE);
+}
+
+bool CommApi::GetCommTimeouts(HANDLE file, COMMTIMEOUTS* timeouts) {
+    CommFile* f = Check(file);
+    if (f == nullptr) return false;
+    *timeouts = f->timeouts;
+    return Succeed();
+}
+
+bool CommApi::SetCommTimeouts(HANDLE file, const COMMTIMEOUTS& timeouts) {
+    CommFile* f = Check(file);
+    if (f == nullptr) return false;
+    if (timeouts.ReadIntervalTimeout == MAXDWORD && timeouts.ReadTotalTimeoutConstant == MAXDWORD &&
+        timeouts.ReadTotalTimeoutMultiplier == MAXDWORD) {
+        return Fail(ERROR_INVALID_PARAMETER);
+    }
+    f->timeouts = timeouts;
+    return Succeed();
+}
+
+bool CommApi::PurgeComm(HANDLE file, DWORD flags) {
+    CommFile* f = Check(file);
+    if (f == nullptr) return false;
+    if (flags & ~(PURGE_TXABORT | PURGE_RXABORT | PURGE_TXCLEAR | PURGE_RXCLEAR)) {
+        return Fail(ERROR_INVALID_PARAMETER);
+    }
+    PORT_INFO& record = f->port->Record();
+    bool ok = true;
+    if (flags & (PURGE_TXABORT | PURGE_TXCLEAR)) ok = f->port->Functions().Purge(&record, 0) && ok;
+    if (flags & (PURGE_RXABORT | PURGE_RXCLEAR)) ok = f->port->Functions().Purge(&record, 1) && ok;
+    return ok ? Succeed() : Fail(ERROR_GEN_FAILURE);
+}
+
+bool CommApi::EscapeCommFunction(HANDLE file, DWORD function) {
+    CommFile* f = Check(file);
+    if (f == nullptr) return false;
+    ULONG port_function = 0;
+    switch (function) {
+        case SETXOFF:
+        case SETXON:
+        case SETRTS:
+        case CLRRTS:
+        case SETDTR:
+        case CLRDTR:
+        case RESETDEV:
+            port_function = function;
+            break;
+        case SETBREAK:
+            port_function = kPortSetBreak;
+            break;
+        case CLRBREAK:
+            port_function = kPortClearBreak;
+            break;
+        default:
+            return Fail(ERROR_INVALID_PARAMETER);
+    }
+    ULONG output = 0;
+    return f->port->Functions().EscapeFunction(&f->port->Record(), port_function, 0, &output)
+               ? Succeed()
+               : Fail(ERROR_GEN_FAILURE);
+}
+
+bool CommApi::TransmitCommChar(HANDLE file, char character) {
+    CommFile* f = Check(file);
+    if (f == nullptr) return false;
+    return f->port->Functions().TransmitChar(&f->port->Record(), static_cast<UCHAR>(character))
+               ? Succeed()
+               : Fail(ERROR_GEN_FAILURE);
+}
+
+bool CommApi::GetCommModemStatus(HANDLE file, DWORD* status) {
+    CommFile* f = Check(file);
+    if (f == nullptr) return false;
+    ULONG value = 0;
+    if (!f->port->Functions().GetModemStatus(&f->port->Record(), &value)) {
+        return Fail(ERROR_GEN_FAILURE);
+    }
+    *status = value;
+    return Succeed();
+}
+
+bool CommApi::GetCommProperties(HANDLE file, COMMPROP* properties) {
+    CommFile* f = Check(file);
+    if (f == nullptr) return false;
+    f->port->Functions().GetProperties(&f->port->Record(), properties);
+    return Succeed();
+}
+
+bool CommApi::ClearCommError(HANDLE file, DWORD* errors, COMSTAT* status) {
+    CommFile* f = Check(file);
+    if (f == nullptr) return false;
+    ULONG queue[3] = {};
+    ULONG error_bits = 0;
+    if (!f->port->Functions().ClearError(&f->port->Record(), queue, &error_bits)) {
+        return Fail(ERROR_GEN_FAILURE);
+    }
+    if (errors != nullptr) *errors = error_bits;
+    if (status != nullptr) {
+        status->fCtsHold = (queue[0] & 0x01) != 0;
+        status->fDsrHold = (queue[0] & 0x02) != 0;
+        status->fXoffHold = (queue[0] & 0x08) != 0;
+        status->fXoffSent = (queue[0] & 0x10) != 0;
+        status->fEof = (queue[0] & 0x20) != 0;
+        status->fTxim = (queue[0] & 0x40) != 0;
+        status->cbInQue = queue[1];
+        status->cbOutQue = queue[2];
+    }
+    return Succeed();
+}
+
+bool CommApi::SetCommMask(HANDLE file, DWORD mask) {
+    CommFile* f = Check(file);
+    if (f == nullptr) return false;
+    PORT_INFO& record = f->port->Record();
+    if (!f->port->Functions().SetEventMask(&record, mask, nullptr)) return Fail(ERROR_GEN_FAILURE);
+    ULONG stale = 0;
+    f->port->Functions().GetEventMask(&record, 0xFFFFFFFF, &stale);
+    f->event_mask = mask;
+    return Succeed();
+}
+
+bool CommApi::GetCommMask(HANDLE file, DWORD* mask) {
+    CommFile* f = Check(file);
+    if (f == nullptr) return false;
+    *mask = f->event_mask;
+    return Succeed();
+}
+
+bool CommApi::WaitCommEvent(HANDLE file, DWORD* events, DWORD timeout_ms) {
+    CommFile* f = Check(file);
+    if (f == nullptr) return false;
+    *events = 0;
+    if (f->event_mask == 0) return Fail(ERROR_INVALID_PARAMETER);
+    vcomm::Port& port = *f->port;
+    PORT_INFO& record = port.Record();
+    const std::int64_t deadline =
+        timeout_ms == INFINITE ? -1 : port.NowMs() + static_cast<std::int64_t>(timeout_ms);
+    for (;;) {
+        ULONG seen = 0;
+        port.Functions().GetEventMask(&record, f->event_mask, &seen);
+        *events = seen & f->event_mask;
+        if (*events != 0) return Succeed();
+        if (port.Removed()) return Fail(ERROR_DEVICE_REMOVED);
+        const std::int64_t wait = Remaining(deadline, port.NowMs());
+        if (wait == 0) return Fail(ERROR_OPERATION_ABORTED);
+        port.WaitFor(
+            wait, [&] { return (record.DetectedEvents & f->event_mask) != 0 || port.Removed(); });
+    }
+}
+
+bool CommApi::DeviceIoControl(HANDLE file, DWORD code, const void* input, DWORD input_size,
+                              void* output, DWORD output_size, DWORD* returned) {
+    CommFile* f = Check(file);
+    if (f == nullptr) return false;
+    ULONG count = 0;
+    const bool ok =
+        f->port->Functions().DeviceIOCtl(&f->port->Record(), code, const_cast<void*>(input),
+                                         input_size, output, output_size, &count);
+    if (returned != nullptr) *returned = count;
+    return ok ? Succeed() : Fail(ERROR_GEN_FAILURE);
+}
+
+}  // namespace platform::commapi

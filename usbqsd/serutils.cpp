@@ -1,0 +1,159 @@
+// Register numbering, rate tables, events and notifications of a port.
+#include "usbqsd/serutils.h"
+
+#include <algorithm>
+#include <iterator>
+
+namespace usbqsd {
+
+namespace {
+
+ULONG PortNumberOf(const PDO_CONTEXT* port) {
+    return port->PortNumber;
+}
+
+// Divisors of 115200 for the rate indices 0xFF10 + k.
+constexpr USHORT kIndexDivisors[] = {1047, 384, 192, 96, 48, 24, 12, 8, 6, 0, 0, 3, 0, 0, 0, 2};
+
+struct HighRate {
+    ULONG rate;
+    UCHAR clock_field;
+};
+constexpr HighRate kHighRates[] = {
+    {115200, 0x00}, {230400, 0x10}, {403200, 0x20},  {460800, 0x30},  {806400, 0x40},
+    {812500, 0x40}, {921600, 0x50}, {1500000, 0x60}, {3000000, 0x70}, {6000000, 0x80},
+};
+
+struct RateMap {
+    ULONG low;
+    ULONG high;
+};
+constexpr RateMap kLowToHigh[] = {
+    {110, 1500000},  {150, 1500000}, {300, 3000000}, {600, 6000000},
+    {1200, 6000000}, {2400, 403200}, {4800, 806400}, {9600, 812500},
+};
+
+constexpr ULONG kBaseRate = 115200;
+
+}  // namespace
+
+USHORT PortControlReg(const PDO_CONTEXT* port) {
+    const ULONG n = UartNumberOf(port);
+    return static_cast<USHORT>(n == 1 ? 1 : 2 * n + 5);
+}
+
+USHORT PortClockReg(const PDO_CONTEXT* port) {
+    return static_cast<USHORT>(PortNumberOf(port) == 1 ? 0 : 2 * UartNumberOf(port) + 4);
+}
+
+USHORT DeviceControlReg(const PDO_CONTEXT* port, ULONG which) {
+    const ULONG base = PortNumberOf(port) == 1 ? 4 : 3 * UartNumberOf(port) + 16;
+    return static_cast<USHORT>(base + which);
+}
+
+USHORT ClockSelectReg(const PDO_CONTEXT* port) {
+    return PortNumberOf(port) <= 2 ? 0x13 : 0x14;
+}
+
+USHORT IcgReg(const PDO_CONTEXT* port) {
+    return static_cast<USHORT>(0x2C + UartNumberOf(port) - 1);
+}
+
+USHORT RxSampReg(const PDO_CONTEXT* port) {
+    return UartNumberOf(port) % 2 == 1 ? 0x30 : 0x31;
+}
+
+USHORT ZlpReg(const PDO_CONTEXT* port) {
+    return static_cast<USHORT>(0x3A + UartNumberOf(port) - 1);
+}
+
+USHORT Thr1Reg(const PDO_CONTEXT* port) {
+    return static_cast<USHORT>(0x3F + 2 * (UartNumberOf(port) - 1));
+}
+
+USHORT Thr2Reg(const PDO_CONTEXT* port) {
+    return static_cast<USHORT>(0x40 + 2 * (UartNumberOf(port) - 1));
+}
+
+USHORT GetDivisorFromIndex(ULONG k) {
+    return k < std::size(kIndexDivisors) ? kIndexDivisors[k] : 0;
+}
+
+BOOLEAN IsHighRate(ULONG rate) {
+    return std::any_of(std::begin(kHighRates), std::end(kHighRates),
+                       [rate](const HighRate& h) { return h.rate == rate; });
+}
+
+void ClockForRate(ULONG rate, USHORT* divisor, UCHAR* clock_field) {
+    for (const HighRate& h : kHighRates) {
+        if (h.rate == rate) {
+            *divisor = 1;
+            *clock_field = h.clock_field;
+            return;
+        }
+    }
+    *divisor = rate == 0 ? 0 : static_cast<USHORT>(kBaseRate / rate);
+    *clock_field = 0x00;
+}
+
+ULONG LowToHighRate(ULONG rate) {
+    for (const RateMap& m : kLowToHigh) {
+        if (m.low == rate) return m.high;
+    }
+    return rate;
+}
+
+ULONG LowRatePacketSize(ULONG rate) {
+    return std::max<ULONG>(1, (rate / 10 + 49) / 50);
+}
+
+UCHAR CheckTimeouts(const DCB* dcb, ULONG value) {
+    UCHAR lines = 0;
+    if (dcb->RlsTimeout == value) lines |= 0x80;
+    if (dcb->CtsTimeout == value) lines |= 0x10;
+    if (dcb->DsrTimeout == value) lines |= 0x20;
+    return lines;
+}
+
+ULONG DetectedEvents(const PDO_CONTEXT* port) {
+    return port->pEvent != nullptr ? *port->pEvent : 0;
+}
+
+void SetDetectedEvents(PDO_CONTEXT* port, ULONG events) {
+    if (port->pEvent != nullptr) *port->pEvent |= events;
+}
+
+void NotifyNewEvents(PDO_CONTEXT* port, ULONG before) {
+    if (port->pEvent == nullptr) return;
+    *port->pEvent &= port->EventMask;
+    if ((port->NotifyState & kEventNotifyEnabled) && (*port->pEvent & ~before) != 0) {
+        CallNotifyProc(port, kNotifyEvent);
+    }
+}
+
+void CallNotifyProc(PDO_CONTEXT* port, ULONG code) {
+    port->NotifyState |= static_cast<UCHAR>(code);
+    PNOTIFY_PROC routine = nullptr;
+    ULONG data = 0;
+    switch (code) {
+        case kNotifyReceive:
+            routine = port->ReadNotify;
+            data = port->ReadRefData;
+            break;
+        case kNotifyTransmit:
+            routine = port->WriteNotify;
+            data = port->WriteRefData;
+            break;
+        case kNotifyEvent:
+            routine = port->EventNotify;
+            data = port->EventRefData;
+            break;
+        default:
+            return;
+    }
+    if (routine != nullptr && port->PortInfo != nullptr) {
+        routine(port->PortInfo, data, code, DetectedEvents(port));
+    }
+}
+
+}  // namespace usbqsd
