@@ -403,4 +403,16 @@ void TfrmGauge::SignalRefreshEvents() {
     worker_->HstRefreshEvent().Set();
 }
 
+platform::AutoResetEvent TfrmGauge::GrRefreshEvent() const {
+    return worker_->GrRefreshEvent();
+}
+
+platform::AutoResetEvent TfrmGauge::HstRefreshEvent() const {
+    return worker_->HstRefreshEvent();
+}
+
+std::optional<StringGrid::RowSpan> TfrmGauge::LogGridSelection() const {
+    return data_tab_->LogGrid().SelectedRows();
+}
+
 }  // namespace zmt2

@@ -13,6 +13,7 @@
 // Commands(), which the program wires after creating the window.
 #include <QMainWindow>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/clock/clock.h"
@@ -22,6 +23,7 @@
 #include "zmt2/app/confirmation.h"
 #include "zmt2/app/gauge_commands.h"
 #include "zmt2/app/gauge_window_bridge.h"
+#include "zmt2/app/string_grid.h"
 #include "zmt2/logger/gauge_window_sync.h"
 #include "zmt2/logger/logger_state.h"
 #include "zmt2/logger/micro_lan_thread.h"
@@ -104,6 +106,13 @@ public:
     void ShowStatusText(const QString& text);
     // Wakes the graph and histogram windows (their titles or data changed).
     void SignalRefreshEvents();
+    // Handles to the two refresh events, for the graph and the histogram window.
+    platform::AutoResetEvent GrRefreshEvent() const;
+    platform::AutoResetEvent HstRefreshEvent() const;
+    // ZMT2.ini, where the secondary windows keep their positions.
+    const platform::profile::ProfileFile& Ini() const { return ini_; }
+    // The log grid's selected rows, if any.
+    std::optional<StringGrid::RowSpan> LogGridSelection() const;
     // The settings and calibration dialogs give their commands back when they close.
     void EnableSettingsCommands();
     void EnableCalibrationCommand();

@@ -1,4 +1,5 @@
 // ZMT2: the desktop program for ZMT-2 temperature and humidity loggers.
+#include <QCoreApplication>
 #include <QMessageBox>
 #include <cstdio>
 #include <exception>
@@ -12,8 +13,10 @@
 #include "platform/onewire/library_factory.h"
 #include "zmt2/app/application.h"
 #include "zmt2/app/command_line.h"
+#include "zmt2/app/dialog_commands.h"
 #include "zmt2/app/display_check.h"
 #include "zmt2/app/form_controls.h"
+#include "zmt2/app/gauge_command_handlers.h"
 #include "zmt2/app/gauge_form.h"
 #include "zmt2/logger/logger_state.h"
 
@@ -49,7 +52,11 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    zmt2::TfrmGauge form(zmt2::GlobalLoggerState(), *library, platform::SystemClock::Instance(),
-                         std::filesystem::current_path().string());
+    zmt2::LoggerState& state = zmt2::GlobalLoggerState();
+    platform::Clock& clock = platform::SystemClock::Instance();
+    zmt2::TfrmGauge form(state, *library, clock, std::filesystem::current_path().string());
+    new zmt2::GaugeCommandHandlers(form, state, clock,
+                                   QCoreApplication::applicationDirPath().toStdString());
+    zmt2::WireDialogCommands(form, state);
     return application.exec();
 }

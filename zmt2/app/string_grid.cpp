@@ -167,9 +167,9 @@ void StringGrid::SetCurrentCell(int col, int row, bool scroll) {
     if (scroll) scrollTo(cell, QAbstractItemView::EnsureVisible);
 }
 
-QString StringGrid::SelectionText() const {
+std::optional<QRect> StringGrid::SelectionBounds() const {
     const QItemSelection selection = selectionModel()->selection();
-    if (selection.isEmpty()) return {};
+    if (selection.isEmpty()) return std::nullopt;
     int top = selection.first().top();
     int bottom = selection.first().bottom();
     int left = selection.first().left();
@@ -180,15 +180,27 @@ QString StringGrid::SelectionText() const {
         left = std::min(left, range.left());
         right = std::max(right, range.right());
     }
+    return QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+QString StringGrid::SelectionText() const {
+    const std::optional<QRect> bounds = SelectionBounds();
+    if (!bounds) return {};
     QString text;
-    for (int row = top; row <= bottom; ++row) {
-        for (int col = left; col <= right; ++col) {
+    for (int row = bounds->top(); row <= bounds->bottom(); ++row) {
+        for (int col = bounds->left(); col <= bounds->right(); ++col) {
             text += model_.Cell(col, row + 1);
-            if (col < right) text += QLatin1Char('\t');
+            if (col < bounds->right()) text += QLatin1Char('\t');
         }
         text += QStringLiteral("\r\n");
     }
     return text;
+}
+
+std::optional<StringGrid::RowSpan> StringGrid::SelectedRows() const {
+    const std::optional<QRect> bounds = SelectionBounds();
+    if (!bounds) return std::nullopt;
+    return RowSpan{bounds->top() + 1, bounds->bottom() + 1};
 }
 
 int StringGrid::VisibleRowCount() const {

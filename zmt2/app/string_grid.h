@@ -7,8 +7,10 @@
 // Filling many cells at once: SetRowCount() and the SetCell() calls between
 // BeginUpdate() and EndUpdate() reach the view as one change.
 #include <QAbstractTableModel>
+#include <QRect>
 #include <QString>
 #include <QTableView>
+#include <optional>
 #include <vector>
 
 namespace zmt2 {
@@ -63,8 +65,16 @@ public:
     QString SelectionText() const;
     // The number of data rows that fit into the view.
     int VisibleRowCount() const;
+    // The first and the last row (1 and on) of the selected rectangle, if any.
+    struct RowSpan {
+        int Top = 1;
+        int Bottom = 1;
+    };
+    std::optional<RowSpan> SelectedRows() const;
 
 private:
+    // The selected rectangle in the view's rows and columns (row 0 is grid row 1).
+    std::optional<QRect> SelectionBounds() const;
     void SetCurrentCell(int col, int row, bool scroll);
 
     StringGridModel model_;

@@ -24,9 +24,15 @@ int ReadCalibration(LoggerMemory& memory, LoggerState& state) {
     if (!memory.ReadPages(kCalibrationPage, 2, pages)) return 1;
     {
         auto lock = state.Lock();
-        std::copy_n(pages.begin(), kPageSize, state.CalibrationPage18.begin());
-        std::copy_n(pages.begin() + kPageSize, kPageSize, state.CalibrationPage19.begin());
-        StoreCoefficients(state, FitCalibration(state.CalibrationPage18, state.ChipType));
+        std::array<std::uint8_t, kPageSize> page18{};
+        std::copy_n(pages.begin(), kPageSize, page18.begin());
+        StoreCoefficients(state, FitCalibration(page18, state.ChipType));
+        // Codes the user asked to write while this read ran stay as they are: they are
+        // written next and read back after that.
+        if (!state.WriteCalibrationRequest) {
+            state.CalibrationPage18 = page18;
+            std::copy_n(pages.begin() + kPageSize, kPageSize, state.CalibrationPage19.begin());
+        }
     }
     state.ReadCalibrationRequest = false;
     return 0;

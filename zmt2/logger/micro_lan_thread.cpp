@@ -173,6 +173,9 @@ MicroLanThread::CycleEnd MicroLanThread::PollLine(std::stop_token stop) {
 bool MicroLanThread::ShowFailure(std::string text, std::int64_t pause_ms, std::stop_token stop) {
     window_.LampRed();
     if (stop.stop_requested()) return false;
+    // What the library knows beyond its result code (a port held by another program, an
+    // adapter type not offered here) goes with the message.
+    if (const std::string notice = library_.LastNotice(); !notice.empty()) text += ": " + notice;
     ShowStatusBar(std::move(text));
     return clock_.SleepFor(pause_ms, stop);
 }

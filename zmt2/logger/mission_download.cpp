@@ -74,8 +74,12 @@ std::uint16_t WordAt(const std::vector<std::uint8_t>& image, std::int32_t slot) 
     return static_cast<std::uint16_t>(image[at] << 8 | image[at + 1]);
 }
 
+// A mission opened from a file while the logger was read stays: the file open turns file
+// mode on before it installs its mission, so the check and the swap under one lock never
+// let the download overwrite it.
 void Commit(LoggerState& state, std::unique_ptr<MissionData>& mission) {
     auto lock = state.Lock();
+    if (state.FileViewMode) return;
     std::swap(state.Mission, *mission);
 }
 

@@ -6,7 +6,9 @@
 //
 // A download reads into a mission of its own and puts it into LoggerState, under
 // Lock(), only when every read succeeded: a failed download leaves the mission that was
-// there before untouched, so SampleCount never describes arrays it did not fill.
+// there before untouched, so SampleCount never describes arrays it did not fill. A
+// download that ends in file mode (a mission file was opened meanwhile) is dropped: the
+// file's mission stays.
 //
 // Family 0x41 has no event log: its download leaves AlarmLogRaw and the event lists
 // empty, so that a DS1922 mission never lists the events of an earlier logger or file.

@@ -6,7 +6,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 
-#include "qt_test_environment.h"
+#include "zmt2/testing/qt_test_environment.h"
 
 namespace {
 

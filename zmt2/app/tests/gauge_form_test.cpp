@@ -19,9 +19,9 @@
 #include "platform/onewire/emulated/emulated_adapter_library.h"
 #include "platform/onewire/library_factory.h"
 #include "platform/profile/profile_file.h"
-#include "qt_test_environment.h"
 #include "test_folder.h"
 #include "zmt2/app/help_file.h"
+#include "zmt2/testing/qt_test_environment.h"
 
 namespace {
 

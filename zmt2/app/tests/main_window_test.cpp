@@ -29,11 +29,11 @@
 #include "platform/clock/virtual_clock.h"
 #include "platform/onewire/library_factory.h"
 #include "platform/profile/profile_file.h"
-#include "qt_test_environment.h"
 #include "test_folder.h"
 #include "zmt2/app/gauge_form.h"
 #include "zmt2/app/string_grid.h"
 #include "zmt2/logger/text_format.h"
+#include "zmt2/testing/qt_test_environment.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include <QSpinBox>
 #include <QTimeEdit>
 
-#include "qt_test_environment.h"
 #include "zmt2/logger/text_format.h"
+#include "zmt2/testing/qt_test_environment.h"
 
 namespace {
 

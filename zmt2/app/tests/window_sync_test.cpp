@@ -8,8 +8,8 @@
 #include <thread>
 #include <vector>
 
-#include "qt_test_environment.h"
 #include "zmt2/app/gauge_window_bridge.h"
+#include "zmt2/testing/qt_test_environment.h"
 
 namespace {
 

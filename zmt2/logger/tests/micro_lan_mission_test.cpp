@@ -9,8 +9,10 @@
 #include <atomic>
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <numeric>
 #include <optional>
+#include <string>
 
 #include "zmt2/logger/download_rules.h"
 #include "zmt2/logger/ds1923.h"
@@ -99,7 +101,7 @@ struct MissionRig {
 
     // Runs the script to its end; false (with the step that never came) when it stalls.
     bool Run() {
-        thread.emplace(state, library, window, clock);
+        thread.emplace(state, *adapter, window, clock);
         const bool done = window.WaitUntilHeld(60s);
         EXPECT_TRUE(done) << "waiting for: " << script.Pending();
         return done;
@@ -113,6 +115,11 @@ struct MissionRig {
         }
         state.PollDelay = 1;
     }
+    // Puts a tap between the worker and the line; before Run.
+    zmt2::testing::TappedLibrary& Tap() {
+        adapter = &tap.emplace(library);
+        return *tap;
+    }
     void Jump(std::int64_t ms) { clock.SleepFor(ms); }  // virtual time runs on
     bool Present() {
         auto lock = state.Lock();
@@ -123,6 +130,8 @@ struct MissionRig {
     std::shared_ptr<platform::onewire::EmulatedLine> line =
         std::make_shared<platform::onewire::EmulatedLine>();
     platform::onewire::EmulatedAdapterLibrary library{line};
+    std::optional<zmt2::testing::TappedLibrary> tap;
+    platform::onewire::AdapterLibrary* adapter = &library;  // what the worker talks to
     zmt2::LoggerState state;
     zmt2::testing::RecordingWindow window{clock};
     Script script;
@@ -526,6 +535,44 @@ TEST(MicroLanLine, ACalibrationWriteWaitsForTheEndOfAMission) {
     EXPECT_EQ(Count(rig.window.Calls(), "ShowStatusBar", "Регистратор не подключен"), 0u);
 }
 
+// "Записать" pressed while the worker reads the calibration pages: the user's codes are
+// written, not replaced by what that read brought.
+TEST(MicroLanLine, CalibrationCodesEditedDuringTheirReadAreWritten) {
+    MissionRig rig;
+    rig.Attach(LoggerKind::Ds1923);
+    zmt2::LoggerState& state = rig.state;
+    struct Press {
+        std::atomic<bool> armed{false};
+        std::atomic<bool> pressed{false};
+        std::array<std::uint8_t, 32> edited{};
+    };
+    auto press = std::make_shared<Press>();  // shared with the tap, which outlives the test
+    // Match ROM, the ROM, then the read command with the address of page 18.
+    constexpr std::uint8_t kMatchRom = 0x55;
+    rig.Tap().SetTamper(kMatchRom, [press, &state](std::vector<std::uint8_t>& answer) {
+        const bool page18 = answer.size() > 11 && answer[9] == 0x69 && answer[10] == 0x40 &&
+                            answer[11] == 0x02;
+        if (!page18 || !press->armed || press->pressed) return;
+        auto lock = state.Lock();  // the dialog, on the window thread, in the middle of it
+        state.CalibrationPage18[1] ^= 0x10;
+        press->edited = state.CalibrationPage18;
+        state.WriteCalibrationRequest = true;
+        press->pressed = true;
+    });
+    rig.script.Then(
+        "identified", [&] { return rig.Present() && !state.ConvertRequest; },
+        [&] {
+            press->armed = true;
+            rig.Post(state.ReadCalibrationRequest);
+        });
+    rig.script.Then("written and read back", [&] {
+        return press->pressed && !state.WriteCalibrationRequest && !state.ReadCalibrationRequest;
+    });
+    ASSERT_TRUE(rig.Run());
+    auto lock = state.Lock();
+    EXPECT_EQ(state.CalibrationPage18, press->edited);
+}
+
 // Requests for windows that have nothing to show give their commands back.
 TEST(MicroLanLine, WindowsWithoutSamplesGiveTheirCommandsBack) {
     MissionRig rig;
@@ -548,6 +595,40 @@ TEST(MicroLanLine, WindowsWithoutSamplesGiveTheirCommandsBack) {
     EXPECT_EQ(
         Count(calls, "OpenGraph") + Count(calls, "OpenHistogram") + Count(calls, "OpenStatistics"),
         0u);
+}
+
+// A mission file opened while a download runs stays loaded: the download that ends in
+// file mode is dropped, for both kinds of download.
+TEST(MicroLanLine, AMissionFileOpenedDuringADownloadIsKept) {
+    for (const LoggerKind kind : {LoggerKind::Type0, LoggerKind::Ds1923}) {
+        SCOPED_TRACE(std::string(zmt2::testing::models::ModelName(kind)));
+        MissionRig rig;
+        rig.Attach(kind);
+        zmt2::LoggerState& state = rig.state;
+        auto file = std::make_unique<zmt2::MissionData>();
+        file->SampleCount = 3;
+        file->Temperatures[0] = 21.5f;
+        file->Temperatures[2] = -4.0f;
+        file->FirstSampleTime = 42000.5;
+        std::atomic<bool> opened{false};
+        // The window opens the file between the download's first progress text and its end.
+        rig.window.SetHook([&](const WindowCall& call) {
+            if (call.op == "EndOfCycle") rig.script.OnEndOfCycle();
+            if (call.op != "ShowStatusBar" || !call.text.starts_with("Чтение") || opened) return;
+            state.FileViewMode = true;
+            auto lock = state.Lock();
+            state.Mission = *file;
+            opened = true;
+        });
+        rig.script.Then("download ended", [&] { return opened && !state.DownloadRequest; });
+        rig.script.Then("a cycle in file mode", [] { return true; });
+        ASSERT_TRUE(rig.Run());
+        EXPECT_TRUE(state.FileViewMode);
+        auto lock = state.Lock();
+        EXPECT_EQ(state.Mission.SampleCount, 3);
+        EXPECT_EQ(state.Mission.Temperatures, file->Temperatures);
+        EXPECT_EQ(state.Mission.FirstSampleTime, file->FirstSampleTime);
+    }
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "qt_test_environment.h"
+#include "zmt2/testing/qt_test_environment.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +20,7 @@ public:
 
 private:
     int argc_ = 1;
-    char name_[16] = "zmt2_app_test";
+    char name_[10] = "zmt2_test";
     char* argv_[2] = {name_, nullptr};
     std::unique_ptr<QApplication> application_;
 };

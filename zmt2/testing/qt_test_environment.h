@@ -1,6 +1,8 @@
 #pragma once
-// The application object for the window tests (Qt's offscreen platform, chosen by the test
-// harness) and a way to run a worker thread while the test's thread serves window events.
+// The application object of the window tests (Qt's offscreen platform, chosen by the test
+// harness): linking this library creates it before the first test and removes it after
+// the last. Also a way to run a worker thread while the test's thread serves window
+// events.
 #include <QString>
 #include <functional>
 #include <ostream>

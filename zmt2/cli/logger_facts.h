@@ -1,0 +1,18 @@
+#pragma once
+// The facts about the logger that the commands print, taken from LoggerState at the end
+// of a cycle (the caller holds state.Lock()).
+#include <cstdint>
+#include <string>
+
+#include "zmt2/logger/logger_state.h"
+
+namespace zmt2::cli {
+
+// "family 0x21", "DS1922L", "DS1922T", "DS1923".
+std::string LoggerTypeName(std::uint8_t chip_type);
+// The logger clock as ISO 8601 local time; empty when its registers hold no date.
+std::string LoggerClockIso(const LoggerState& state);
+// The logger clock's moment without its seconds, or `fallback` when it holds no date.
+DateTime LoggerClockMoment(const LoggerState& state, DateTime fallback);
+
+}  // namespace zmt2::cli

@@ -1,0 +1,212 @@
+// zmt2-cli run as a process, as scripts run it, against emulated loggers that keep their
+// state in a file and whose clocks run fast: a mission started, recorded, stopped and
+// downloaded as CSV and as a mission file, and each kind of failure with its exit status
+// and message.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/onewire/models/environment/daily_cycle.h"
+#include "platform/onewire/models/logger_factory.h"
+#include "zmt2/files/mission_file_reader.h"
+
+namespace {
+
+using testing::HasSubstr;
+namespace fs = std::filesystem;
+namespace models = platform::onewire::models;
+
+struct Result {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+std::string ReadFile(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The number after "key": in a JSON line; -1 without one.
+int JsonInt(const std::string& json, const std::string& key) {
+    const std::string name = "\"" + key + "\":";
+    const auto at = json.find(name);
+    return at == std::string::npos ? -1 : std::atoi(json.c_str() + at + name.size());
+}
+
+class CliProcess : public testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               ("zmt2_cli_process_" + std::to_string(::getpid()) + "_" +
+                testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    // Runs the program in the test's folder (where its ZMT2.ini would be), three hours
+    // east of UTC.
+    Result Cli(const std::string& arguments) const {
+        const fs::path out = dir_ / "stdout";
+        const fs::path err = dir_ / "stderr";
+        const std::string command = "cd '" + dir_.string() + "' && TZ=UTC-3 '" ZMT2_CLI_PATH "' " +
+                                    arguments + " >'" + out.string() + "' 2>'" + err.string() + "'";
+        const int raw = std::system(command.c_str());
+        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadFile(out), ReadFile(err)};
+    }
+
+    fs::path dir_;
+};
+
+// One row of the CSV.
+struct CsvRow {
+    std::int64_t chip_ms = 0;  // the logger clock's milliseconds since 2000-01-01
+    double temperature = 0.0;
+    double humidity = 0.0;
+};
+
+std::vector<CsvRow> ParseCsv(const std::string& csv, bool humidity) {
+    std::istringstream lines(csv);
+    std::string line;
+    std::getline(lines, line);
+    EXPECT_EQ(line, humidity ? "time,temperature,humidity" : "time,temperature");
+    std::vector<CsvRow> rows;
+    while (std::getline(lines, line)) {
+        int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
+        char zone[8] = {};
+        CsvRow row;
+        const int fields = std::sscanf(line.c_str(), "%d-%d-%dT%d:%d:%d%6[^,],%lf,%lf", &y, &mo, &d,
+                                       &h, &mi, &s, zone, &row.temperature, &row.humidity);
+        EXPECT_EQ(fields, humidity ? 9 : 8) << line;
+        EXPECT_STREQ(zone, "+03:00") << line;
+        using namespace std::chrono;
+        const auto days = (sys_days{year{y} / mo / d} - sys_days{year{2000} / 1 / 1}).count();
+        row.chip_ms = (((days * 24 + h) * 60 + mi) * 60 + s) * 1000LL;
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+struct MissionCase {
+    const char* model;
+    models::LoggerKind kind;
+    std::uint8_t chip_type;
+    double resolution;  // of the logger's temperature readings
+};
+
+void PrintTo(const MissionCase& c, std::ostream* out) {
+    *out << c.model;
+}
+
+class CliMission : public CliProcess, public testing::WithParamInterface<MissionCase> {};
+
+TEST_P(CliMission, StartRecordStopDownload) {
+    const MissionCase& c = GetParam();
+    const bool humidity = c.chip_type == 3;
+    // Ten logger minutes pass in every second.
+    const std::string logger =
+        std::string("--emulate=") + c.model + " --emulator-state state.bin --emulator-speed 600 ";
+
+    const Result started = Cli(logger + "--json start --period 1");
+    ASSERT_EQ(started.status, 0) << started.err;
+    EXPECT_THAT(started.out, HasSubstr("\"started\":true,\"period\":1,"));
+
+    int samples = 0;
+    for (int attempt = 0; attempt < 30 && samples < 5; ++attempt) {
+        const Result status = Cli(logger + "--json status");
+        ASSERT_EQ(status.status, 0) << status.err;
+        EXPECT_THAT(status.out, HasSubstr("\"running\":true"));
+        if (humidity) {
+            EXPECT_THAT(status.out, HasSubstr("\"dew_point\":"));
+        }
+        samples = JsonInt(status.out, "samples");
+    }
+    ASSERT_GE(samples, 5);
+
+    const Result stopped = Cli(logger + "--json stop");
+    ASSERT_EQ(stopped.status, 0) << stopped.err;
+    const int count = JsonInt(stopped.out, "samples");
+    ASSERT_GE(count, samples);
+    ASSERT_EQ(Cli(logger + "download --out mission.csv").status, 0);
+    const Result zmt = Cli(logger + "--json download --out mission.zmt");
+    ASSERT_EQ(zmt.status, 0) << zmt.err;
+    EXPECT_EQ(JsonInt(zmt.out, "count"), count);
+
+    const std::vector<CsvRow> rows = ParseCsv(ReadFile(dir_ / "mission.csv"), humidity);
+    ASSERT_EQ(static_cast<int>(rows.size()), count);
+    std::ifstream in(dir_ / "mission.zmt", std::ios::binary);
+    zmt2::files::MissionFile file;
+    ASSERT_FALSE(zmt2::files::ReadMissionFile(in, file));
+    EXPECT_EQ(file.ChipType, c.chip_type);
+    EXPECT_EQ(file.SampleRate, 1);
+    ASSERT_EQ(file.Mission.SampleCount, count);
+
+    // What the logger was exposed to at each sample's time. A family-0x21 logger stamps
+    // its mission to the minute, so the second it samples at is found: one second must
+    // fit every sample.
+    const models::DailyCycle weather({.seed = models::SerialNumber(c.kind, 0)});
+    std::vector<int> seconds{0};
+    if (!humidity) {
+        for (int second = 1; second < 60; ++second) seconds.push_back(second);
+    }
+    for (int i = 0; i < count; ++i) {
+        SCOPED_TRACE(i);
+        const CsvRow& row = rows[static_cast<std::size_t>(i)];
+        EXPECT_EQ(row.chip_ms - rows[0].chip_ms, i * 60'000LL);
+        // The mission file has one decimal less for the loggers without humidity, and
+        // the reader adds 0.001.
+        EXPECT_NEAR(file.Mission.Temperatures[static_cast<std::size_t>(i)], row.temperature,
+                    humidity ? 0.006 : 0.051);
+        std::erase_if(seconds, [&](int second) {
+            const double expected = weather.At(row.chip_ms + second * 1000LL).temperature;
+            return std::abs(row.temperature - expected) > c.resolution;
+        });
+        if (humidity) {
+            EXPECT_NEAR(file.Mission.Humidities[static_cast<std::size_t>(i)], row.humidity, 0.006);
+            EXPECT_NEAR(row.humidity, weather.At(row.chip_ms).humidity, 1.0);
+        }
+    }
+    EXPECT_FALSE(seconds.empty()) << "the temperatures are not the logger's surroundings";
+}
+
+INSTANTIATE_TEST_SUITE_P(Loggers, CliMission,
+                         testing::Values(MissionCase{"ds1923", models::LoggerKind::Ds1923, 3, 0.2},
+                                         MissionCase{"type0", models::LoggerKind::Type0, 0, 0.5}),
+                         [](const auto& info) { return std::string(info.param.model); });
+
+TEST_F(CliProcess, EachFailureHasItsStatusAndMessage) {
+    std::ofstream(dir_ / "lpt.ini") << "[Config]\nPortType=2\nPortNumber=9\n";
+    struct Case {
+        const char* name;
+        std::string arguments;
+        int status;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"bad argument", "start --period 0", 2, "zmt2-cli: --period must be 1 to 255 minutes\n"},
+        {"refused range", "--emulate=ds1922t start --period 5 --low -10", 2,
+         "zmt2-cli: --low must be 0 to 125 °C for a DS1922T\n"},
+        {"adapter", "--ini lpt.ini status", 3, "zmt2-cli: adapter: "},
+        {"no logger", "--emulate=rom-only status", 4, "zmt2-cli: no logger on the line\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Result result = Cli(c.arguments);
+        EXPECT_EQ(result.status, c.status) << result.err;
+        EXPECT_THAT(result.err, HasSubstr(c.message));
+    }
+}
+
+}  // namespace
