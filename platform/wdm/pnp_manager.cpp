@@ -222,7 +222,7 @@ void PnpManager::Impl::WriteKeys(DeviceNode& node, const std::string& device_cla
         }
         const std::vector<std::string> taken = store.SubKeys(kClassRoot + device_class);
         for (int n = 0;; ++n) {
-            char number[8];
+            char number[12];  // any int
             std::snprintf(number, sizeof number, "%04d", n);
             const bool used = std::any_of(taken.begin(), taken.end(), [&](const std::string& key) {
                 return AsciiLower(key) == number;
