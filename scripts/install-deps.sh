@@ -11,6 +11,7 @@ packages=(
     libgtest-dev libgmock-dev                # tests
     libbenchmark-dev                         # benchmarks
     fonts-dejavu-core                        # Cyrillic glyphs on machines without a desktop
+    fonts-dejavu-extra                       # the condensed face the windows ask for
     xvfb xauth                               # run.sh on a machine without a display
     poppler-utils                            # pdftotext: tests of the printed data table
     clang libclang-rt-dev                    # libFuzzer target of the mission file reader
