@@ -12,7 +12,7 @@
 #include <ostream>
 #include <string>
 
-#include "zmt2/logger/gauge_window_sync.h"
+#include "zmt2/logger/headless_window.h"
 
 namespace zmt2::cli {
 
@@ -20,7 +20,7 @@ namespace zmt2::cli {
 // conversion, which end the cycle at once) or Failed ("Регистратор не подключен").
 enum class CycleResult { Completed, Immediate, Failed };
 
-class ConsoleWindow final : public GaugeWindowSync {
+class ConsoleWindow final : public HeadlessWindow {
 public:
     // `failure` is the status bar text the failed step left ("...ошибка"), or the
     // no-logger text itself.
@@ -36,32 +36,10 @@ public:
     void Mute();
 
     void LampRed() override;
-    void LampYellow() override {}
-    void LampGreen() override {}
-    void LampGray() override {}
     void ShowStatusBar(const FormCaptions& captions) override;
     void ShowStatusPanels(const FormCaptions& captions) override;
-    void ShowStartTimes(const FormCaptions&) override {}
     void EndOfCycle(FormCaptions& captions) override;
-    void ShowCaption(const std::string&) override {}
-
     StartTabValues ReadStartTab() override { return start_tab_; }
-    DateTime SetStartDateLimits(DateTime min_date, DateTime) override { return min_date; }
-    void SetStartTime(DateTime) override {}
-    StartPickers ReadStartPickers() override { return {}; }
-
-    void TableHistDiapasonFill() override {}
-    void FillEventMemo() override {}
-    void FillHistogramGrid() override {}
-    void FillLogGrid() override {}
-    std::string LogGridFirstTimeCell() override { return {}; }
-
-    void OpenGraph() override {}
-    void OpenHistogram() override {}
-    void OpenStatistics() override {}
-    void EnableGraphCommands() override {}
-    void EnableHistogramCommands() override {}
-    void EnableStatisticsCommand() override {}
 
 private:
     bool Muted() const;

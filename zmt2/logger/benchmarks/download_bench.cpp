@@ -10,6 +10,7 @@
 #include "platform/onewire/emulated/emulated_adapter_library.h"
 #include "platform/onewire/models/logger_factory.h"
 #include "platform/onewire/rom_code.h"
+#include "zmt2/logger/headless_window.h"
 #include "zmt2/logger/logger_link.h"
 #include "zmt2/logger/mission_download.h"
 #include "zmt2/logger/mission_programming.h"
@@ -20,34 +21,6 @@ namespace ow = platform::onewire;
 namespace models = platform::onewire::models;
 
 constexpr std::int64_t kMinuteMs = 60'000;
-
-class QuietWindow final : public zmt2::GaugeWindowSync {
-public:
-    void LampRed() override {}
-    void LampYellow() override {}
-    void LampGreen() override {}
-    void LampGray() override {}
-    void ShowStatusBar(const zmt2::FormCaptions&) override {}
-    void ShowStatusPanels(const zmt2::FormCaptions&) override {}
-    void ShowStartTimes(const zmt2::FormCaptions&) override {}
-    void EndOfCycle(zmt2::FormCaptions&) override {}
-    void ShowCaption(const std::string&) override {}
-    zmt2::StartTabValues ReadStartTab() override { return {}; }
-    zmt2::DateTime SetStartDateLimits(zmt2::DateTime, zmt2::DateTime) override { return 0.0; }
-    void SetStartTime(zmt2::DateTime) override {}
-    zmt2::StartPickers ReadStartPickers() override { return {}; }
-    void TableHistDiapasonFill() override {}
-    void FillEventMemo() override {}
-    void FillHistogramGrid() override {}
-    void FillLogGrid() override {}
-    std::string LogGridFirstTimeCell() override { return {}; }
-    void OpenGraph() override {}
-    void OpenHistogram() override {}
-    void OpenStatistics() override {}
-    void EnableGraphCommands() override {}
-    void EnableHistogramCommands() override {}
-    void EnableStatisticsCommand() override {}
-};
 
 std::shared_ptr<ow::EmulatedLine> LineWith(std::shared_ptr<models::LoggerModel> logger) {
     auto line = std::make_shared<ow::EmulatedLine>();
@@ -83,7 +56,7 @@ struct Bench {
     std::shared_ptr<models::LoggerModel> logger;
     ow::EmulatedAdapterLibrary library;
     zmt2::LoggerState state;
-    QuietWindow window;
+    zmt2::HeadlessWindow window;
     zmt2::LoggerLink link{state, library, window};
 };
 
