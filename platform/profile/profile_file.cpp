@@ -153,7 +153,9 @@ bool ProfileFile::WriteString(std::string_view section, std::string_view key,
     } else if (insert_at) {
         out.insert(out.begin() + static_cast<std::ptrdiff_t>(*insert_at), key_line);
     } else {
-        out.push_back("[" + std::string(section) + "]" + eol);
+        std::string header = "[";
+        header.append(section).append("]").append(eol);
+        out.push_back(std::move(header));
         out.push_back(key_line);
     }
     std::string text;
