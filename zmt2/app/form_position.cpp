@@ -5,12 +5,15 @@
 
 namespace zmt2 {
 
+ExtentPx ScreenExtent(const QWidget& form) {
+    const QScreen* screen = form.screen() ? form.screen() : QGuiApplication::primaryScreen();
+    const QSize size = screen->geometry().size();
+    return {size.width(), size.height()};
+}
+
 void RestoreFormPosition(QWidget& form, const platform::profile::ProfileFile& ini,
                          std::string_view section, ExtentPx size) {
-    const QScreen* screen = form.screen() ? form.screen() : QGuiApplication::primaryScreen();
-    const QSize screen_size = screen->geometry().size();
-    const PositionPx position =
-        ReadWindowPosition(ini, section, {screen_size.width(), screen_size.height()}, size);
+    const PositionPx position = ReadWindowPosition(ini, section, ScreenExtent(form), size);
     form.move(position.Left, position.Top);
 }
 

@@ -10,6 +10,9 @@
 
 namespace zmt2 {
 
+// The size of the screen `form` is on.
+ExtentPx ScreenExtent(const QWidget& form);
+
 // Moves `form`, whose size is `size`, to the position stored under `section`.
 void RestoreFormPosition(QWidget& form, const platform::profile::ProfileFile& ini,
                          std::string_view section, ExtentPx size);

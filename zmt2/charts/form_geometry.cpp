@@ -1,16 +1,8 @@
 #include "zmt2/charts/form_geometry.h"
 
-#include <QGuiApplication>
-#include <QScreen>
 #include <algorithm>
 
 namespace zmt2::charts {
-
-ExtentPx ScreenExtent(const QWidget& window) {
-    const QScreen* screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
-    const QSize size = screen->geometry().size();
-    return {size.width(), size.height()};
-}
 
 void RestoreFormGeometry(QWidget& window, const platform::profile::ProfileFile& ini,
                          std::string_view section, ExtentPx design, ExtentPx minimum) {

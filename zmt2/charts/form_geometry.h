@@ -5,12 +5,10 @@
 #include <string_view>
 
 #include "platform/profile/profile_file.h"
+#include "zmt2/app/form_position.h"
 #include "zmt2/charts/window_geometry.h"
 
 namespace zmt2::charts {
-
-// The size of the screen `window` is on.
-ExtentPx ScreenExtent(const QWidget& window);
 
 // Size, position and maximized state from `section`; the minimum size applies, and the
 // window grows no larger than the screen.

@@ -16,8 +16,7 @@
 #include <tuple>
 #include <utility>
 
-#include "zmt2/app/window_placement.h"
-#include "zmt2/charts/form_geometry.h"
+#include "zmt2/app/form_position.h"
 #include "zmt2/files/mission_text_format.h"
 #include "zmt2/logger/text_format.h"
 
@@ -69,9 +68,7 @@ TfrmStatistics::TfrmStatistics(LoggerState& state, platform::profile::ProfileFil
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle("Статистика");
     setFixedSize(kClientSize.Width, kClientSize.Height);
-    const PositionPx position =
-        ReadWindowPosition(ini_, kSection, ScreenExtent(*this), kClientSize);
-    move(position.Left, position.Top);
+    RestoreFormPosition(*this, ini_, kSection, kClientSize);
     BuildControls();
     ShowRange();
     FillTimerTimer();
@@ -174,7 +171,7 @@ void TfrmStatistics::FillTimerTimer() {
 
 void TfrmStatistics::closeEvent(QCloseEvent* event) {
     FillTimer->stop();
-    WriteWindowPosition(ini_, kSection, {x(), y()});
+    SaveFormPosition(*this, ini_, kSection);
     emit Closed();
     event->accept();
 }
