@@ -6,6 +6,7 @@ set -euo pipefail
 packages=(
     cmake ninja-build g++ pkg-config         # build
     qt6-base-dev qt6-charts-dev qt6-svg-dev  # windows, charts, icons, printing
+    libqt6opengl6-dev                        # Qt Charts' CMake package asks for OpenGL widgets
     libgl-dev                                # needed by Qt's Gui CMake package
     libsqlite3-dev                           # registry store shared by driver and utility
     libgtest-dev libgmock-dev                # tests
