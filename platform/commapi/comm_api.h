@@ -1,17 +1,16 @@
 #pragma once
-// A Win32-style communications API for programs, on the serial port manager stand-in:
-// open a COM port by name ("\\.\COM3" or "COM3"), read and write with the time-outs that
-// programs expect, line settings, queues, purge, escape functions, modem status, event
-// mask and wait, errors and the port driver's control codes.
+// A Win32-style communications API for programs: open a COM port by name ("\\.\COM3" or
+// "COM3"), read and write with the time-outs that programs expect, line settings, queues,
+// purge, escape functions, modem status, event mask and wait, errors and the port driver's
+// control codes.
 //
-// Every call returns false on failure and leaves the reason for GetLastError. A handle is
-// used from one thread at a time.
+// `CommApi` is the interface programs use; `PortManagerCommApi` runs it on the serial port
+// manager in the same process. Every call returns false on failure and leaves the reason
+// for GetLastError. A handle is used from one thread at a time.
 #include <cstdint>
-#include <map>
-#include <memory>
 #include <string_view>
 
-#include "platform/vcomm/port_manager.h"
+#include "platform/vcomm/port_info.h"
 
 namespace platform::commapi {
 
@@ -101,58 +100,51 @@ inline constexpr DWORD SETXOFF = 1, SETXON = 2, SETRTS = 3, CLRRTS = 4, SETDTR =
 // Modem status.
 inline constexpr DWORD MS_CTS_ON = 0x10, MS_DSR_ON = 0x20, MS_RING_ON = 0x40, MS_RLSD_ON = 0x80;
 
-using HANDLE = struct CommFile*;
+// An open port; each implementation keeps its own record behind it.
+struct CommFile {
+    virtual ~CommFile() = default;
+};
+using HANDLE = CommFile*;
 inline const HANDLE INVALID_HANDLE_VALUE = nullptr;
 
 class CommApi {
 public:
-    explicit CommApi(vcomm::PortManager& ports);
-    ~CommApi();
-    CommApi(const CommApi&) = delete;
-    CommApi& operator=(const CommApi&) = delete;
+    virtual ~CommApi() = default;
 
-    // Opens the port exclusively; INVALID_HANDLE_VALUE on failure.
-    HANDLE CreateFile(std::string_view name);
-    bool CloseHandle(HANDLE file);
+    // Opens the port exclusively; INVALID_HANDLE_VALUE on failure (ERROR_ACCESS_DENIED when
+    // it is open already, ERROR_FILE_NOT_FOUND when there is no such port).
+    virtual HANDLE CreateFile(std::string_view name) = 0;
+    virtual bool CloseHandle(HANDLE file) = 0;
 
     // Reads up to `count` bytes as the time-outs say; `*read` may be less than `count`
     // when a time-out ends the read (still success).
-    bool ReadFile(HANDLE file, void* buffer, DWORD count, DWORD* read);
+    virtual bool ReadFile(HANDLE file, void* buffer, DWORD count, DWORD* read) = 0;
     // Queues `count` bytes for sending, waiting for room as the time-outs say.
-    bool WriteFile(HANDLE file, const void* buffer, DWORD count, DWORD* written);
+    virtual bool WriteFile(HANDLE file, const void* buffer, DWORD count, DWORD* written) = 0;
     // Waits until the transmit queue is empty.
-    bool FlushFileBuffers(HANDLE file);
+    virtual bool FlushFileBuffers(HANDLE file) = 0;
 
-    bool GetCommState(HANDLE file, DCB* dcb);
-    bool SetCommState(HANDLE file, const DCB& dcb);
-    bool SetupComm(HANDLE file, DWORD in_queue, DWORD out_queue);
-    bool GetCommTimeouts(HANDLE file, COMMTIMEOUTS* timeouts);
-    bool SetCommTimeouts(HANDLE file, const COMMTIMEOUTS& timeouts);
-    bool PurgeComm(HANDLE file, DWORD flags);
-    bool EscapeCommFunction(HANDLE file, DWORD function);
-    bool TransmitCommChar(HANDLE file, char character);
-    bool GetCommModemStatus(HANDLE file, DWORD* status);
-    bool GetCommProperties(HANDLE file, COMMPROP* properties);
-    bool ClearCommError(HANDLE file, DWORD* errors, COMSTAT* status);
-    bool SetCommMask(HANDLE file, DWORD mask);
-    bool GetCommMask(HANDLE file, DWORD* mask);
+    virtual bool GetCommState(HANDLE file, DCB* dcb) = 0;
+    virtual bool SetCommState(HANDLE file, const DCB& dcb) = 0;
+    virtual bool SetupComm(HANDLE file, DWORD in_queue, DWORD out_queue) = 0;
+    virtual bool GetCommTimeouts(HANDLE file, COMMTIMEOUTS* timeouts) = 0;
+    virtual bool SetCommTimeouts(HANDLE file, const COMMTIMEOUTS& timeouts) = 0;
+    virtual bool PurgeComm(HANDLE file, DWORD flags) = 0;
+    virtual bool EscapeCommFunction(HANDLE file, DWORD function) = 0;
+    virtual bool TransmitCommChar(HANDLE file, char character) = 0;
+    virtual bool GetCommModemStatus(HANDLE file, DWORD* status) = 0;
+    virtual bool GetCommProperties(HANDLE file, COMMPROP* properties) = 0;
+    virtual bool ClearCommError(HANDLE file, DWORD* errors, COMSTAT* status) = 0;
+    virtual bool SetCommMask(HANDLE file, DWORD mask) = 0;
+    virtual bool GetCommMask(HANDLE file, DWORD* mask) = 0;
     // Waits for an event of the mask and returns the events seen (and clears them).
     // `timeout_ms` bounds the wait (INFINITE: none); false with ERROR_OPERATION_ABORTED
     // when it ends without an event.
-    bool WaitCommEvent(HANDLE file, DWORD* events, DWORD timeout_ms = INFINITE);
-    bool DeviceIoControl(HANDLE file, DWORD code, const void* input, DWORD input_size, void* output,
-                         DWORD output_size, DWORD* returned);
+    virtual bool WaitCommEvent(HANDLE file, DWORD* events, DWORD timeout_ms = INFINITE) = 0;
+    virtual bool DeviceIoControl(HANDLE file, DWORD code, const void* input, DWORD input_size,
+                                 void* output, DWORD output_size, DWORD* returned) = 0;
 
-    DWORD GetLastError() const { return last_error_; }
-
-private:
-    CommFile* Check(HANDLE file);
-    bool Fail(DWORD error);
-    bool Succeed();
-
-    vcomm::PortManager& ports_;
-    std::map<CommFile*, std::unique_ptr<CommFile>> files_;
-    DWORD last_error_ = ERROR_SUCCESS;
+    virtual DWORD GetLastError() const = 0;
 };
 
 }  // namespace platform::commapi

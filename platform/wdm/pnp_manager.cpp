@@ -212,6 +212,7 @@ void PnpManager::Impl::WriteKeys(DeviceNode& node, const std::string& device_cla
     store.SetValue(instance_key, "HardwareID",
                    node.hardware_ids_.empty() ? node.device_id_ : node.hardware_ids_.front());
     store.SetValue(instance_key, "Class", device_class);
+    node.device_class_ = device_class;
     if (!node.description_.empty()) store.SetValue(instance_key, "DeviceDesc", node.description_);
     std::string driver_value;
     // One transaction, so that two devices (or another process) never pick the same key.

@@ -55,6 +55,8 @@ public:
     std::string InstancePath() const { return device_id_ + "\\" + instance_id_; }
     const std::string& Description() const { return description_; }
     const std::string& Location() const { return location_; }
+    // The setup class it was installed in ("Unknown" when no installed ID matched).
+    const std::string& DeviceClass() const { return device_class_; }
     const DEVICE_CAPABILITIES& Capabilities() const { return capabilities_; }
     // Registry store paths ("HKLM\Enum\..."; "HKLM\System\...\Class\Ports\0000").
     std::string InstanceKey() const;
@@ -76,6 +78,7 @@ private:
     std::string instance_id_;
     std::string description_;
     std::string location_;
+    std::string device_class_;
     DEVICE_CAPABILITIES capabilities_{};
     std::string software_key_;
     PDRIVER_OBJECT function_driver_ = nullptr;

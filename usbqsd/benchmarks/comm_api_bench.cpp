@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "platform/clock/virtual_clock.h"
-#include "platform/commapi/comm_api.h"
+#include "platform/commapi/port_manager_comm_api.h"
 #include "platform/registry/registry_store.h"
 #include "platform/usbsim/bridge_chip.h"
 #include "platform/vcomm/port_manager.h"
@@ -42,7 +42,7 @@ public:
         adapter_ = kernel_->Usb().Plug(chip_);
         kernel_->DrainWorkItems();
         manager_ = std::make_unique<platform::vcomm::PortManager>(*kernel_, "USBQSD");
-        comm_ = std::make_unique<api::CommApi>(*manager_);
+        comm_ = std::make_unique<api::PortManagerCommApi>(*manager_);
         for (int i = 0; i < ports; ++i) {
             store_->SetValue(adapter_->Children()[i]->SoftwareKey(), "RegUsbTxPktSize",
                              platform::registry::Value(std::uint32_t{4096}));

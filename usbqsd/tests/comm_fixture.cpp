@@ -6,7 +6,7 @@ void CommTest::SetUp() {
     adapter_ = PlugAdapter();
     ports_ = Ports(adapter_);
     manager_ = std::make_unique<platform::vcomm::PortManager>(*kernel_, "USBQSD");
-    api_ = std::make_unique<platform::commapi::CommApi>(*manager_);
+    api_ = std::make_unique<platform::commapi::PortManagerCommApi>(*manager_);
 }
 
 void CommTest::TearDown() {

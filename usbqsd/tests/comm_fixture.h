@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/commapi/comm_api.h"
+#include "platform/commapi/port_manager_comm_api.h"
 #include "platform/vcomm/port_manager.h"
 #include "usbqsd/tests/driver_fixture.h"
 

@@ -1,11 +1,11 @@
 // The communications API on the serial port manager stand-in.
-#include "platform/commapi/comm_api.h"
+#include "platform/commapi/port_manager_comm_api.h"
 
 #include <algorithm>
 
 namespace platform::commapi {
 
-struct CommFile {
+struct PortFile : CommFile {
     std::unique_ptr<vcomm::Port> port;
     COMMTIMEOUTS timeouts;
     DWORD event_mask = 0;
@@ -98,11 +98,11 @@ std::int64_t Remaining(std::int64_t deadline, std::int64_t now) {
 
 }  // namespace
 
-CommApi::CommApi(vcomm::PortManager& ports) : ports_(ports) {}
+PortManagerCommApi::PortManagerCommApi(vcomm::PortManager& ports) : ports_(ports) {}
 
-CommApi::~CommApi() = default;
+PortManagerCommApi::~PortManagerCommApi() = default;
 
-CommFile* CommApi::Check(HANDLE file) {
+PortFile* PortManagerCommApi::Check(HANDLE file) {
     const auto it = files_.find(file);
     if (it == files_.end()) {
         last_error_ = ERROR_INVALID_HANDLE;
@@ -111,23 +111,23 @@ CommFile* CommApi::Check(HANDLE file) {
     return it->second.get();
 }
 
-bool CommApi::Fail(DWORD error) {
+bool PortManagerCommApi::Fail(DWORD error) {
     last_error_ = error;
     return false;
 }
 
-bool CommApi::Succeed() {
+bool PortManagerCommApi::Succeed() {
     last_error_ = ERROR_SUCCESS;
     return true;
 }
 
-HANDLE CommApi::CreateFile(std::string_view name) {
+HANDLE PortManagerCommApi::CreateFile(std::string_view name) {
     const std::string_view port_name = PortNameOf(name);
     if (ports_.IsOpen(port_name)) {
         last_error_ = ERROR_ACCESS_DENIED;
         return INVALID_HANDLE_VALUE;
     }
-    auto file = std::make_unique<CommFile>();
+    auto file = std::make_unique<PortFile>();
     file->port = ports_.Open(port_name);
     if (file->port == nullptr) {
         last_error_ = ERROR_FILE_NOT_FOUND;
@@ -141,14 +141,14 @@ HANDLE CommApi::CreateFile(std::string_view name) {
     return handle;
 }
 
-bool CommApi::CloseHandle(HANDLE file) {
+bool PortManagerCommApi::CloseHandle(HANDLE file) {
     if (Check(file) == nullptr) return false;
     files_.erase(file);
     return Succeed();
 }
 
-bool CommApi::ReadFile(HANDLE file, void* buffer, DWORD count, DWORD* read) {
-    CommFile* f = Check(file);
+bool PortManagerCommApi::ReadFile(HANDLE file, void* buffer, DWORD count, DWORD* read) {
+    PortFile* f = Check(file);
     if (f == nullptr) return false;
     *read = 0;
     vcomm::Port& port = *f->port;
@@ -197,8 +197,8 @@ bool CommApi::ReadFile(HANDLE file, void* buffer, DWORD count, DWORD* read) {
     }
 }
 
-bool CommApi::WriteFile(HANDLE file, const void* buffer, DWORD count, DWORD* written) {
-    CommFile* f = Check(file);
+bool PortManagerCommApi::WriteFile(HANDLE file, const void* buffer, DWORD count, DWORD* written) {
+    PortFile* f = Check(file);
     if (f == nullptr) return false;
     *written = 0;
     vcomm::Port& port = *f->port;
@@ -231,8 +231,8 @@ bool CommApi::WriteFile(HANDLE file, const void* buffer, DWORD count, DWORD* wri
     }
 }
 
-bool CommApi::FlushFileBuffers(HANDLE file) {
-    CommFile* f = Check(file);
+bool PortManagerCommApi::FlushFileBuffers(HANDLE file) {
+    PortFile* f = Check(file);
     if (f == nullptr) return false;
     vcomm::Port& port = *f->port;
     PORT_INFO& record = port.Record();
@@ -240,8 +240,8 @@ bool CommApi::FlushFileBuffers(HANDLE file) {
     return port.Removed() ? Fail(ERROR_DEVICE_REMOVED) : Succeed();
 }
 
-bool CommApi::GetCommState(HANDLE file, DCB* dcb) {
-    CommFile* f = Check(file);
+bool PortManagerCommApi::GetCommState(HANDLE file, DCB* dcb) {
+    PortFile* f = Check(file);
     if (f == nullptr) return false;
     ::DCB current{};
     f->port->Functions().GetState(&f->port->Record(), &current);
@@ -249,8 +249,8 @@ bool CommApi::GetCommState(HANDLE file, DCB* dcb) {
     return Succeed();
 }
 
-bool CommApi::SetCommState(HANDLE file, const DCB& dcb) {
-    CommFile* f = Check(file);
+bool PortManagerCommApi::SetCommState(HANDLE file, const DCB& dcb) {
+    PortFile* f = Check(file);
     if (f == nullptr) return false;
     PORT_INFO& record = f->port->Record();
     ::DCB wanted = record.Dcb;
@@ -262,22 +262,22 @@ bool CommApi::SetCommState(HANDLE file, const DCB& dcb) {
     return Succeed();
 }
 
-bool CommApi::SetupComm(HANDLE file, DWORD in_queue, DWORD out_queue) {
-    CommFile* f = Check(file);
+bool PortManagerCommApi::SetupComm(HANDLE file, DWORD in_queue, DWORD out_queue) {
+    PortFile* f = Check(file);
     if (f == nullptr) return false;
     if (in_queue == 0 || out_queue == 0) return Fail(ERROR_INVALID_PARAMETER);
     return f->port->SetupQueues(in_queue, out_queue) ? Succeed() : Fail(ERROR_GEN_FAILURE);
 }
 
-bool CommApi::GetCommTimeouts(HANDLE file, COMMTIMEOUTS* timeouts) {
-    CommFile* f = Check(file);
+bool PortManagerCommApi::GetCommTimeouts(HANDLE file, COMMTIMEOUTS* timeouts) {
+    PortFile* f = Check(file);
     if (f == nullptr) return false;
     *timeouts = f->timeouts;
     return Succeed();
 }
 
-bool CommApi::SetCommTimeouts(HANDLE file, const COMMTIMEOUTS& timeouts) {
-    CommFile* f = Check(file);
+bool PortManagerCommApi::SetCommTimeouts(HANDLE file, const COMMTIMEOUTS& timeouts) {
+    PortFile* f = Check(file);
     if (f == nullptr) return false;
     if (timeouts.ReadIntervalTimeout == MAXDWORD && timeouts.ReadTotalTimeoutConstant == MAXDWORD &&
         timeouts.ReadTotalTimeoutMultiplier == MAXDWORD) {
@@ -287,8 +287,8 @@ bool CommApi::SetCommTimeouts(HANDLE file, const COMMTIMEOUTS& timeouts) {
     return Succeed();
 }
 
-bool CommApi::PurgeComm(HANDLE file, DWORD flags) {
-    CommFile* f = Check(file);
+bool PortManagerCommApi::PurgeComm(HANDLE file, DWORD flags) {
+    PortFile* f = Check(file);
     if (f == nullptr) return false;
     if (flags & ~(PURGE_TXABORT | PURGE_RXABORT | PURGE_TXCLEAR | PURGE_RXCLEAR)) {
         return Fail(ERROR_INVALID_PARAMETER);
@@ -300,8 +300,8 @@ bool CommApi::PurgeComm(HANDLE file, DWORD flags) {
     return ok ? Succeed() : Fail(ERROR_GEN_FAILURE);
 }
 
-bool CommApi::EscapeCommFunction(HANDLE file, DWORD function) {
-    CommFile* f = Check(file);
+bool PortManagerCommApi::EscapeCommFunction(HANDLE file, DWORD function) {
+    PortFile* f = Check(file);
     if (f == nullptr) return false;
     ULONG port_function = 0;
     switch (function) {
@@ -329,16 +329,16 @@ bool CommApi::EscapeCommFunction(HANDLE file, DWORD function) {
                : Fail(ERROR_GEN_FAILURE);
 }
 
-bool CommApi::TransmitCommChar(HANDLE file, char character) {
-    CommFile* f = Check(file);
+bool PortManagerCommApi::TransmitCommChar(HANDLE file, char character) {
+    PortFile* f = Check(file);
     if (f == nullptr) return false;
     return f->port->Functions().TransmitChar(&f->port->Record(), static_cast<UCHAR>(character))
                ? Succeed()
                : Fail(ERROR_GEN_FAILURE);
 }
 
-bool CommApi::GetCommModemStatus(HANDLE file, DWORD* status) {
-    CommFile* f = Check(file);
+bool PortManagerCommApi::GetCommModemStatus(HANDLE file, DWORD* status) {
+    PortFile* f = Check(file);
     if (f == nullptr) return false;
     ULONG value = 0;
     if (!f->port->Functions().GetModemStatus(&f->port->Record(), &value)) {
@@ -348,15 +348,15 @@ bool CommApi::GetCommModemStatus(HANDLE file, DWORD* status) {
     return Succeed();
 }
 
-bool CommApi::GetCommProperties(HANDLE file, COMMPROP* properties) {
-    CommFile* f = Check(file);
+bool PortManagerCommApi::GetCommProperties(HANDLE file, COMMPROP* properties) {
+    PortFile* f = Check(file);
     if (f == nullptr) return false;
     f->port->Functions().GetProperties(&f->port->Record(), properties);
     return Succeed();
 }
 
-bool CommApi::ClearCommError(HANDLE file, DWORD* errors, COMSTAT* status) {
-    CommFile* f = Check(file);
+bool PortManagerCommApi::ClearCommError(HANDLE file, DWORD* errors, COMSTAT* status) {
+    PortFile* f = Check(file);
     if (f == nullptr) return false;
     ULONG queue[3] = {};
     ULONG error_bits = 0;
@@ -377,8 +377,8 @@ bool CommApi::ClearCommError(HANDLE file, DWORD* errors, COMSTAT* status) {
     return Succeed();
 }
 
-bool CommApi::SetCommMask(HANDLE file, DWORD mask) {
-    CommFile* f = Check(file);
+bool PortManagerCommApi::SetCommMask(HANDLE file, DWORD mask) {
+    PortFile* f = Check(file);
     if (f == nullptr) return false;
     PORT_INFO& record = f->port->Record();
     if (!f->port->Functions().SetEventMask(&record, mask, nullptr)) return Fail(ERROR_GEN_FAILURE);
@@ -388,15 +388,15 @@ bool CommApi::SetCommMask(HANDLE file, DWORD mask) {
     return Succeed();
 }
 
-bool CommApi::GetCommMask(HANDLE file, DWORD* mask) {
-    CommFile* f = Check(file);
+bool PortManagerCommApi::GetCommMask(HANDLE file, DWORD* mask) {
+    PortFile* f = Check(file);
     if (f == nullptr) return false;
     *mask = f->event_mask;
     return Succeed();
 }
 
-bool CommApi::WaitCommEvent(HANDLE file, DWORD* events, DWORD timeout_ms) {
-    CommFile* f = Check(file);
+bool PortManagerCommApi::WaitCommEvent(HANDLE file, DWORD* events, DWORD timeout_ms) {
+    PortFile* f = Check(file);
     if (f == nullptr) return false;
     *events = 0;
     if (f->event_mask == 0) return Fail(ERROR_INVALID_PARAMETER);
@@ -417,9 +417,9 @@ bool CommApi::WaitCommEvent(HANDLE file, DWORD* events, DWORD timeout_ms) {
     }
 }
 
-bool CommApi::DeviceIoControl(HANDLE file, DWORD code, const void* input, DWORD input_size,
+bool PortManagerCommApi::DeviceIoControl(HANDLE file, DWORD code, const void* input, DWORD input_size,
                               void* output, DWORD output_size, DWORD* returned) {
-    CommFile* f = Check(file);
+    PortFile* f = Check(file);
     if (f == nullptr) return false;
     ULONG count = 0;
     const bool ok =

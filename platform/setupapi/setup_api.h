@@ -1,0 +1,35 @@
+#pragma once
+// What programs ask of the machine's device installer: the present devices of a setup class
+// with their hardware IDs, and the restart of one device after its properties changed (the
+// property change that makes a driver start the device afresh and read its settings again).
+//
+// Implementations: the plug and play manager of this process, or the driver host's control
+// socket for programs outside it.
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform::setupapi {
+
+// The setup class of serial and parallel ports.
+inline constexpr std::string_view kPortsClass = "Ports";
+
+struct DeviceInfo {
+    std::string instance_path;              // "<device ID>\<instance ID>"
+    std::vector<std::string> hardware_ids;  // in the device's own order
+};
+
+class SetupApi {
+public:
+    virtual ~SetupApi() = default;
+
+    // The present (started) devices of `device_class`, in enumeration order; nullopt when the
+    // set cannot be had.
+    virtual std::optional<std::vector<DeviceInfo>> PresentDevices(std::string_view device_class) = 0;
+    // Stops and starts the device (a property change of global scope); false when there is
+    // no such device or it could not be restarted.
+    virtual bool RestartDevice(std::string_view instance_path) = 0;
+};
+
+}  // namespace platform::setupapi
