@@ -328,7 +328,7 @@ void BridgeChip::Core::Replace(int uart, std::shared_ptr<FarEnd> end) {
     if (const auto* cable = dynamic_cast<const NullModemEnd*>(current.get())) {
         far_ends[cable->other_uart()] = std::make_shared<OpenConnector>();
     }
-    if (auto* peer = dynamic_cast<TestPeerEnd*>(current.get())) peer->Detach();
+    current->Detach();
     current = std::move(end);
 }
 
@@ -491,6 +491,19 @@ std::shared_ptr<TestPeer> BridgeChip::AttachTestPeer(int uart) {
         peer->Sync(now_ns);
         core_->Replace(uart, peer);
         return peer;
+    });
+}
+
+bool BridgeChip::AttachFarEnd(int uart, const FarEndFactory& make) {
+    return core_->Run([&](std::int64_t now_ns) {
+        Uart* target = core_->FindUart(uart);
+        if (target == nullptr) return false;
+        std::shared_ptr<FarEnd> end = make(*core_, *target);
+        if (end == nullptr) return false;
+        core_->changed = true;
+        end->Sync(now_ns);
+        core_->Replace(uart, std::move(end));
+        return true;
     });
 }
 

@@ -56,6 +56,8 @@ public:
     void SetModemInputs(const ModemInputs& inputs);
     ModemOutputs Outputs() const;
     LineFormat Format() const;
+    // LCR holds the line at space (break).
+    bool Breaking() const { return (lcr_ & 0x40) != 0; }
 
     // Controls that the chip's device registers hold for this UART.
     void SetBaseClock(std::uint32_t hz) { base_hz_ = hz; }

@@ -1,0 +1,37 @@
+#include "platform/rundir/run_dir.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+
+namespace platform::rundir {
+
+std::filesystem::path SystemRunDir() {
+    return "/run/usbqsd";
+}
+
+std::filesystem::path UserRunDir() {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime == nullptr || *runtime != '/') return {};
+    return std::filesystem::path(runtime) / "usbqsd";
+}
+
+std::filesystem::path DefaultRunDir() {
+    return ::geteuid() == 0 ? SystemRunDir() : UserRunDir();
+}
+
+std::filesystem::path ControlSocketPath(const std::filesystem::path& run_dir) {
+    return run_dir / "control";
+}
+
+std::filesystem::path HostControlSocket() {
+    const std::filesystem::path user = UserRunDir();
+    std::error_code error;
+    if (::geteuid() != 0 && !user.empty() &&
+        std::filesystem::is_socket(ControlSocketPath(user), error)) {
+        return ControlSocketPath(user);
+    }
+    return ControlSocketPath(SystemRunDir());
+}
+
+}  // namespace platform::rundir
