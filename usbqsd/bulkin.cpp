@@ -130,6 +130,9 @@ void ReceiveByte(PDO_CONTEXT* port, UCHAR c, UCHAR errors) {
             port->HSFlag |= HS_XOFF_SENT;
             ForceOut(port, dcb.XoffChar);
         }
+        // The read port function may have emptied the queue while the lines were being
+        // dropped (several register accesses) and found nothing to release then.
+        if (record->QInCount <= dcb.XonLim) SendXon(port);
     }
     if (count >= port->ReadTrigger) {
         if (!(port->NotifyState & kReceiveNotified)) CallNotifyProc(port, kNotifyReceive);

@@ -101,6 +101,7 @@ bool PtyTerminal::InUse() const {
 }
 
 bool PtyTerminal::Pending() const {
+    if (!ever_opened_) return false;  // the settings made here show as a packet too
     pollfd entry{master_, POLLIN, 0};
     return ::poll(&entry, 1, 0) > 0 && (entry.revents & POLLIN) != 0;
 }

@@ -113,19 +113,25 @@ void PublishedPort::Run(std::stop_token stop) {
             state_ = State::Gone;
             gone_ = true;
         }
-        if (state_ == State::Serving) {
+        if (state_ == State::Serving && !leaving_) {
             ClearErrors();
             ToProgram();
-        } else if (state_ == State::Ready) {
+        } else if (state_ == State::Ready || state_ == State::Serving) {
             DiscardInput();
         }
         const bool serving = state_ == State::Serving;
-        short master_events = 0;
-        if (serving && TransmitRoom() > 0) master_events |= POLLIN;
-        if (serving && !to_program_.empty()) master_events |= POLLOUT;
+        const bool room = TransmitRoom() > 0;
         pollfd fds[3] = {{wake_fd_, POLLIN, 0}, {-1, 0, 0}, {-1, 0, 0}};
-        if (terminal_ != nullptr && !serving) fds[1] = {terminal_->OpenEvents(), POLLIN, 0};
-        if (master_events != 0) fds[2] = {terminal_->Master(), master_events, 0};
+        if (terminal_ != nullptr && (!serving || leaving_)) {
+            fds[1] = {terminal_->OpenEvents(), POLLIN, 0};
+        }
+        // A program that is served is watched for its end even while nothing moves; once it
+        // has gone, the master is looked at only when there is room for what it left.
+        if (serving && (room || !leaving_)) {
+            const short events = static_cast<short>((room ? POLLIN : 0) |
+                                                    (to_program_.empty() ? 0 : POLLOUT));
+            fds[2] = {terminal_->Master(), events, 0};
+        }
         if (::poll(fds, 3, -1) < 0) continue;
         if (fds[0].revents & POLLIN) {
             std::uint64_t count = 0;
@@ -133,7 +139,14 @@ void PublishedPort::Run(std::stop_token stop) {
         }
         if (fds[1].revents & POLLIN) OnOpenEvents();
         if (state_ == State::Serving && (fds[2].revents & (POLLIN | POLLHUP | POLLERR))) {
-            FromProgram();
+            if (!room && (fds[2].revents & POLLHUP)) {
+                // Gone with its output waiting for room: taken as room frees up; what it
+                // would have read is nobody's.
+                leaving_ = true;
+                to_program_.clear();
+            } else {
+                FromProgram();
+            }
         }
     }
     {
@@ -211,6 +224,9 @@ void PublishedPort::OnOpenEvents() {
             HangUp();
             break;
         case State::Serving:
+            // Another program opened the link while the last one's output was being taken.
+            if (leaving_) StartServing();
+            break;
         case State::Gone:
             break;
     }
@@ -267,12 +283,16 @@ void PublishedPort::HangUp() {
 
 void PublishedPort::StartServing() {
     state_ = State::Serving;
+    leaving_ = false;
     to_program_.clear();
+    // What came while nobody had the link open is not the new program's.
+    DiscardInput();
     ApplySettings();
 }
 
 void PublishedPort::EndServing() {
     state_ = State::Ready;
+    leaving_ = false;
     to_program_.clear();
     DiscardInput();
 }

@@ -110,6 +110,7 @@ private:
     std::unique_ptr<vcomm::Port> port_;
     commapi::DCB applied_;             // what the port runs
     std::vector<std::uint8_t> to_program_;  // taken from the port, not yet read
+    bool leaving_ = false;  // the program closed the link; its output is still being taken
 
     // Port functions and the port's removal exclude each other, so that no call is under
     // way once the port driver took the port back.

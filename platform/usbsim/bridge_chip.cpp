@@ -87,7 +87,8 @@ struct BridgeChip::Core final : ChipAccess {
     void Advance(std::int64_t now_ns);
     void Settle(std::int64_t now_ns);
     Uart* FindUart(int number) const;
-    std::vector<int> PortOrder() const;
+    // The UARTs in port order (no allocation: it runs at every chip call).
+    std::span<const int> PortOrder() const;
     int Position(int uart) const;
     void ApplyDeviceRegisters();
 
@@ -134,29 +135,34 @@ BridgeChip::Core::Core(Clock& clock_in, ChipVariant variant_in)
 void BridgeChip::Core::Advance(std::int64_t now_ns) {
     for (const int number : PortOrder()) {
         FarEnd& end = *far_ends[number];
-        uarts[number]->AdvanceTo(now_ns, [&end](const LineChar& c) { end.Take(c); });
+        uarts[number]->AdvanceTo(
+            now_ns, [&end](const LineChar& c) { end.Take(c); }, [&end] { return end.Inputs(); });
     }
     for (const int number : PortOrder()) far_ends[number]->AdvanceTo(now_ns);
 }
 
 void BridgeChip::Core::Settle(std::int64_t now_ns) {
+    // The inputs first: a transmitter held for CTS starts again at Sync.
+    for (const int number : PortOrder()) uarts[number]->SetModemInputs(far_ends[number]->Inputs());
     for (const int number : PortOrder()) {
         uarts[number]->Sync(now_ns);
         far_ends[number]->Sync(now_ns);
     }
-    for (const int number : PortOrder()) uarts[number]->SetModemInputs(far_ends[number]->Inputs());
 }
 
 Uart* BridgeChip::Core::FindUart(int number) const {
     return number >= 1 && number <= 4 ? uarts[number].get() : nullptr;
 }
 
-std::vector<int> BridgeChip::Core::PortOrder() const {
-    return variant == ChipVariant::FourPort ? std::vector<int>{1, 2, 3, 4} : std::vector<int>{1, 3};
+std::span<const int> BridgeChip::Core::PortOrder() const {
+    static constexpr int kFourPort[] = {1, 2, 3, 4};
+    static constexpr int kTwoPort[] = {1, 3};
+    if (variant == ChipVariant::FourPort) return kFourPort;
+    return kTwoPort;
 }
 
 int BridgeChip::Core::Position(int uart) const {
-    const std::vector<int> order = PortOrder();
+    const std::span<const int> order = PortOrder();
     return static_cast<int>(std::find(order.begin(), order.end(), uart) - order.begin()) + 1;
 }
 
@@ -315,7 +321,7 @@ std::vector<std::uint8_t> BridgeChip::Core::StatusPacket() {
     std::vector<std::uint8_t> packet(chip::kStatusPacketBytes, 0x01);
     packet.back() = 0x00;
     bool pending = false;
-    const std::vector<int> order = PortOrder();
+    const std::span<const int> order = PortOrder();
     for (std::size_t i = 0; i < order.size(); ++i) {
         packet[i] = uarts[order[i]]->Iir();
         pending = pending || (packet[i] & 0x01) == 0;
@@ -447,7 +453,8 @@ std::optional<std::int64_t> BridgeChip::NextEventTick() {
 }
 
 std::vector<int> BridgeChip::Uarts() const {
-    return core_->PortOrder();
+    const std::span<const int> order = core_->PortOrder();
+    return {order.begin(), order.end()};
 }
 
 bool BridgeChip::DetachFarEnd(int uart) {

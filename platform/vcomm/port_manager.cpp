@@ -70,7 +70,10 @@ bool Port::SetTransmitTrigger(ULONG count) {
 void Port::Close() {
     if (!open_) return;
     open_ = false;
-    Functions().Close(&slot_.record);
+    {
+        std::lock_guard closing(manager_.OpenLock());
+        Functions().Close(&slot_.record);
+    }
     manager_.Forget(name_);
 }
 
@@ -123,6 +126,7 @@ std::unique_ptr<Port> PortManager::Open(std::string_view com_name,
         if (open_.count(name) != 0) return nullptr;
         open_.insert(name);
     }
+    std::lock_guard opening(open_lock_);
     std::unique_ptr<Port> port(
         new Port(*this, name, std::move(on_remove), std::move(on_notify)));
     PORT_INFO& record = port->Record();

@@ -153,7 +153,11 @@ Response DriverHost::ServeSetup(const Request& request) {
     if (request.op != Op::RestartDevice) return platform::control::ServeSetup(setup, request);
     // A port held open here would keep its adapter from stopping.
     const std::vector<std::string> lent = publisher_->LendIdle();
-    Response response = platform::control::ServeSetup(setup, request);
+    Response response;
+    {
+        std::lock_guard no_opens(machine_.Ports().OpenLock());
+        response = platform::control::ServeSetup(setup, request);
+    }
     for (const std::string& port : lent) publisher_->Return(port);
     Republish();
     return response;

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <thread>
@@ -62,12 +63,14 @@ int Connect(const std::filesystem::path& socket) {
     return fd;
 }
 
-// The host closed the connection (the test's next read ends the file).
+// The host closed the connection without an answer (the test's next read ends the file,
+// or fails with a reset when the host left what the test sent unread).
 bool ClosedByHost(int fd) {
     std::uint8_t byte;
     timeval limit{60, 0};
     ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-    return ::recv(fd, &byte, 1, 0) == 0;
+    const ssize_t got = ::recv(fd, &byte, 1, 0);
+    return got == 0 || (got < 0 && errno == ECONNRESET);
 }
 
 bool Answers(const std::filesystem::path& socket) {
@@ -126,7 +129,7 @@ TEST_F(HostProcessTest, EveryCommCallThroughTheControlSocket) {
     RemoteCommApi api(Socket());
 
     HANDLE port = api.CreateFile("\\\\.\\COM1");
-    ASSERT_NE(port, INVALID_HANDLE_VALUE) << api.GetLastError();
+    ASSERT_NE(port, INVALID_HANDLE_VALUE) << api.GetLastError() << host.Err();
     EXPECT_EQ(api.CreateFile("COM1"), INVALID_HANDLE_VALUE);
     EXPECT_EQ(api.GetLastError(), ERROR_ACCESS_DENIED) << "a second open of an open port";
     EXPECT_EQ(api.CreateFile("COM9"), INVALID_HANDLE_VALUE);
@@ -176,6 +179,7 @@ TEST_F(HostProcessTest, EveryCommCallThroughTheControlSocket) {
     ASSERT_TRUE(api.ReadFile(port, echo, 1, &count));
     EXPECT_EQ(std::string(echo, count), "z");
     EXPECT_TRUE(api.FlushFileBuffers(port));
+    EXPECT_TRUE(api.SetCommMask(port, EV_RXCHAR));  // forgets the events seen so far
     EXPECT_FALSE(api.WaitCommEvent(port, &events, 200));
     EXPECT_EQ(api.GetLastError(), ERROR_OPERATION_ABORTED) << "no event within the time-out";
 
@@ -299,7 +303,7 @@ TEST_F(HostProcessTest, AnAdapterUnpluggedDuringTrafficHangsUpItsPortsAndComesBa
     unplug.value = 0;
     std::this_thread::sleep_for(std::chrono::milliseconds(300));  // traffic under way
     const auto unplugged = client.Call(unplug);
-    ASSERT_TRUE(unplugged && unplugged->ok) << (unplugged ? unplugged->text : "no answer");
+    EXPECT_TRUE(unplugged && unplugged->ok) << (unplugged ? unplugged->text : "no answer") << host.Err();
     EXPECT_TRUE(WaitUntil(kLong, [&] { return !std::filesystem::exists(Link("COM1")); }));
     stop = true;
     traffic.join();
