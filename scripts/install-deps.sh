@@ -18,6 +18,7 @@ packages=(
     clang libclang-rt-dev                    # libFuzzer target of the mission file reader
     libusb-1.0-0-dev                         # the USB 1-Wire adapter (libusb-1.0)
     dpkg-dev file                            # Debian packages: dpkg-shlibdeps, as CPack uses it
+    clang-format                             # scripts/format-check.sh
 )
 
 missing=()
