@@ -11,7 +11,7 @@ function(zmt_add_test name)
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest_main)
     set(labels)
     if(ARG_THREADED)
-        set(labels threaded)
+        set(labels LABELS threaded)
         if(NOT TARGET threaded_tests)
             add_custom_target(threaded_tests)
         endif()
@@ -21,6 +21,6 @@ function(zmt_add_test name)
         DISCOVERY_TIMEOUT 60
         PROPERTIES
             ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/lsan.supp:print_suppressions=0;ASAN_OPTIONS=detect_leaks=1:abort_on_error=1;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1;TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=${PROJECT_SOURCE_DIR}/cmake/tsan.supp"
-            LABELS "${labels}"
-            TIMEOUT 120)
+            TIMEOUT 120
+            ${labels})
 endfunction()
