@@ -17,6 +17,8 @@ packages=(
     poppler-utils                            # pdftotext: tests of the printed data table
     clang libclang-rt-dev                    # libFuzzer target of the mission file reader
     libusb-1.0-0-dev                         # the USB 1-Wire adapter (libusb-1.0)
+    dpkg-dev file                            # Debian packages: dpkg-shlibdeps, as CPack uses it
+    clang-format                             # scripts/format-check.sh
 )
 
 missing=()
