@@ -41,6 +41,7 @@ TfrmConfig::TfrmConfig(LoggerState& state, platform::profile::ProfileFile ini,
       ports_(std::move(ports)) {
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName("frmConfig");
+    setProperty("HelpContext", 11);
     setFixedSize(kClientSize.Width, kClientSize.Height);
     BuildControls();
     FormCreate();

@@ -53,6 +53,7 @@ TfrmCalibr::TfrmCalibr(LoggerState& state, platform::profile::ProfileFile ini, Q
       ini_(std::move(ini)) {
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName("frmCalibr");
+    setProperty("HelpTopic", "calibration.html");
     setWindowTitle("Калибровка");
     setFixedSize(kClientSize.Width, kClientSize.Height);
     FormCreate();

@@ -270,13 +270,7 @@ TEST_P(MissionTest, ProgrammedRecordedDownloadedAndStopped) {
     EXPECT_FLOAT_EQ(mission.SampleInterval, static_cast<float>(kMinute));
     const DateTime first_sample =
         mission.FirstSampleTime - order.skipped * double{mission.SampleInterval};
-    if (type0) {
-        EXPECT_NEAR(first_sample, seen.chosen_start, 1e-6);  // on the chosen minute
-    } else {
-        // Started when the delay had run out, within the minute before the chosen start.
-        EXPECT_GE(first_sample, seen.chosen_start - kMinute - 1e-6);
-        EXPECT_LT(first_sample, seen.chosen_start);
-    }
+    EXPECT_NEAR(first_sample, seen.chosen_start, 1e-6);  // on the chosen minute
     const zmt2::testing::Triangle surroundings = zmt2::testing::TriangleFor(c.kind);
     const double tolerance = type0 ? 0.26 : 0.1;
     int wrong = 0;
@@ -357,12 +351,10 @@ TEST_P(MissionTest, ProgrammedRecordedDownloadedAndStopped) {
         zmt2::StartStampText(state.MissionStartDay, state.MissionStartMonth, state.MissionStartYear,
                              state.MissionStartHour, state.MissionStartMinute);
     EXPECT_EQ(LastText(calls, "ShowStatusPanels"), "Остановлен, старт " + stamp);
-    if (type0) {
-        const zmt2::CalendarTime start = zmt2::DecodeDateTime(seen.chosen_start);
-        EXPECT_EQ(stamp, zmt2::StartStampText(start.Day, start.Month, start.Year % 100, start.Hour,
-                                              start.Minute));
-        EXPECT_EQ(state.Type0Control & 0x80, 0x80);  // the clock stopped after the mission
-    }
+    const zmt2::CalendarTime start = zmt2::DecodeDateTime(seen.chosen_start + 1e-7);
+    EXPECT_EQ(stamp, zmt2::StartStampText(start.Day, start.Month, start.Year % 100, start.Hour,
+                                          start.Minute));
+    if (type0) EXPECT_EQ(state.Type0Control & 0x80, 0x80);  // the clock stopped after the mission
 }
 
 INSTANTIATE_TEST_SUITE_P(
