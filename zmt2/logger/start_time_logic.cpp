@@ -56,13 +56,15 @@ void StartTimeLogic::Run(DateTime now_moment, std::uint8_t chip_type, LoggerStat
     const DateTime first_day = std::floor(SnapToMinute(earliest));
     earliest -= first_day;
     const DateTime min_start_date = today + first_day;
+    const DateTime picked_date = std::floor(window.ReadStartPickers().Date);
     const DateTime start_date_value =
         window.SetStartDateLimits(min_start_date, today + kLatestStartDays);
 
-    // A start before the earliest one the logger can make moves to it.
+    // A start before the earliest one the logger can make (on a day gone by, or earlier
+    // on the first day allowed) moves to it.
     DateTime time = window.ReadStartPickers().Time;
     if (std::floor(start_date_value) == min_start_date &&
-        MinuteOfDay(time) < MinuteOfDay(earliest)) {
+        (picked_date < min_start_date || MinuteOfDay(time) < MinuteOfDay(earliest))) {
         time = earliest;
         window.SetStartTime(time);
     }

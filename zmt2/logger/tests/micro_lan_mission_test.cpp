@@ -354,7 +354,9 @@ TEST_P(MissionTest, ProgrammedRecordedDownloadedAndStopped) {
     const zmt2::CalendarTime start = zmt2::DecodeDateTime(seen.chosen_start + 1e-7);
     EXPECT_EQ(stamp, zmt2::StartStampText(start.Day, start.Month, start.Year % 100, start.Hour,
                                           start.Minute));
-    if (type0) EXPECT_EQ(state.Type0Control & 0x80, 0x80);  // the clock stopped after the mission
+    if (type0) {
+        EXPECT_EQ(state.Type0Control & 0x80, 0x80);  // the clock stopped after the mission
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -106,6 +106,8 @@ TEST_F(StartTimeLogicTest, AStartTooEarlyMovesToTheEarliestEvenPastMidnight) {
         {"type 3 at 23:58, now", {2026, 12, 31, 23, 58, 20}, 3, {0.0, 0.00001}, tomorrow, 0, 1},
         {"type 3 at 23:59, earlier today", {2026, 12, 31, 23, 59, 20}, 3,
          {today, 1439 / 1440.0}, tomorrow, 1, 1},
+        {"type 0 after midnight, yesterday's", {2027, 1, 1, 0, 0, 30}, 0, {today, 600 / 1440.0},
+         tomorrow, 1, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

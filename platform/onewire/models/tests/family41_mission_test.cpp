@@ -143,8 +143,8 @@ TEST(Family41Mission, SpeedFactorRunsTheLoggersTimeFaster) {
     platform::VirtualClock clock;
     auto logger = MakeTestLogger(LoggerKind::Ds1923, clock, Constant(20.0), {}, 60.0);
     Master master(*logger);
-    StartMission(master, 1, 1, 0x0F);
-    clock.Advance(10'000);  // ten minutes of the logger's time
+    StartMission(master, 1, 0, 0x0F);
+    clock.Advance(10'000);  // ten minutes of the logger's time, a sample at the end of each
     EXPECT_EQ(master.ReadByte(0x220), 10);
 }
 
