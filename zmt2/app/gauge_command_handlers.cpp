@@ -11,7 +11,8 @@ GaugeCommandHandlers::GaugeCommandHandlers(TfrmGauge& form, LoggerState& state,
       form_(form),
       state_(state),
       dialogs_(dialogs ? std::move(dialogs) : std::make_unique<files::QtFileCommandDialogs>(&form)),
-      files_(state, *dialogs_, clock, files::MissionFolder(form.Ini(), std::move(documents_folder))) {
+      files_(state, *dialogs_, clock,
+             files::MissionFolder(form.Ini(), std::move(documents_folder))) {
     GaugeCommands& commands = form.Commands();
     commands.OpenMission = [this] { OpenMission(); };
     commands.SaveMission = [this] { files_.Save(Comments(), [this] { form_.ShowDataTab(); }); };

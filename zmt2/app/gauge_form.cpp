@@ -147,10 +147,10 @@ void TfrmGauge::BuildControls(QWidget& client) {
 void TfrmGauge::FormCreate() {
     state_.IniPath = paths_.IniPath;
     const QString program_folder = QCoreApplication::applicationDirPath();
-    help_ = new HelpDesk(FindHelpFolder({QString::fromStdString(paths_.HelpFolder),
-                                         program_folder + "/Help",
-                                         program_folder + "/../share/zmt2/help"}),
-                         this);
+    help_ = new HelpDesk(
+        FindHelpFolder({QString::fromStdString(paths_.HelpFolder), program_folder + "/Help",
+                        program_folder + "/../share/zmt2/help"}),
+        this);
     setWindowTitle(QStringLiteral("ZMT-2. Регистратор не подключен"));
     // The program's own numbers come from FormatFloat, which always writes a decimal
     // comma; Qt's number fields follow the default locale, which gets one as well.

@@ -27,6 +27,10 @@ HelpDesk::~HelpDesk() {
     delete window_.data();
 }
 
+HelpWindow* HelpDesk::Window() const {
+    return window_;
+}
+
 void HelpDesk::Show(const QString& topic) {
     if (!Available()) return;
     if (!window_) window_ = new HelpWindow(folder_);

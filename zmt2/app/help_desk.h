@@ -23,7 +23,7 @@ public:
     bool Available() const { return !folder_.isEmpty(); }
     void Show(const QString& topic);
     // The viewer, while it is open.
-    HelpWindow* Window() const { return window_; }
+    HelpWindow* Window() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -51,9 +51,8 @@ HelpWindow::HelpWindow(const QString& folder, QWidget* parent) : QWidget(parent,
             [this] { ShowTopic(QString::fromUtf8(kHelpContents)); });
     connect(Browser, &QTextBrowser::backwardAvailable, ButtonBack, &QPushButton::setEnabled);
     connect(Browser, &QTextBrowser::forwardAvailable, ButtonForward, &QPushButton::setEnabled);
-    connect(Browser, &QTextBrowser::sourceChanged, this, [this] {
-        setWindowTitle(QStringLiteral("Справка: ") + Browser->documentTitle());
-    });
+    connect(Browser, &QTextBrowser::sourceChanged, this,
+            [this] { setWindowTitle(QStringLiteral("Справка: ") + Browser->documentTitle()); });
 }
 
 void HelpWindow::ShowTopic(const QString& topic) {

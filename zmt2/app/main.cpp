@@ -1,5 +1,4 @@
 // ZMT2: the desktop program for ZMT-2 temperature and humidity loggers.
-#include <QCoreApplication>
 #include <QMessageBox>
 #include <QStandardPaths>
 #include <cstdio>
@@ -42,9 +41,10 @@ int main(int argc, char** argv) {
     int qt_argc = 1;  // the options are ours; Qt takes its settings from the environment
     zmt2::Application application(qt_argc, argv);
     if (!zmt2::LoadQtTranslations(application)) {
-        std::fputs("ZMT2: Qt's Russian translations are missing (qt6-translations-l10n); "
-                   "Qt's own dialogs speak English.\n",
-                   stderr);
+        std::fputs(
+            "ZMT2: Qt's Russian translations are missing (qt6-translations-l10n); "
+            "Qt's own dialogs speak English.\n",
+            stderr);
     }
     // Every window and message box of the program is laid out for this font.
     zmt2::Application::setFont(zmt2::ProgramFont());

@@ -155,9 +155,10 @@ int StringGrid::ColWidth(int col) const {
 void StringGrid::FitColumnsToTexts() {
     const QFontMetrics cells(font());
     const QFontMetrics headings(horizontalHeader()->font());
-    const int cell_margin = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1);
-    const int heading_margin =
-        2 * horizontalHeader()->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, horizontalHeader());
+    const int cell_margin =
+        2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1);
+    const int heading_margin = 2 * horizontalHeader()->style()->pixelMetric(
+                                       QStyle::PM_HeaderMargin, nullptr, horizontalHeader());
     const int cols = ColCount();
     std::vector<int> needed(static_cast<std::size_t>(cols));
     std::vector<int> widths(static_cast<std::size_t>(cols));
@@ -178,9 +179,9 @@ void StringGrid::FitColumnsToTexts() {
         for (int col = 0; col < cols; ++col) {
             const auto c = static_cast<std::size_t>(col);
             if (widths[c] > needed[c] &&
-                (roomiest < 0 || widths[c] - needed[c] >
-                                     widths[static_cast<std::size_t>(roomiest)] -
-                                         needed[static_cast<std::size_t>(roomiest)])) {
+                (roomiest < 0 ||
+                 widths[c] - needed[c] > widths[static_cast<std::size_t>(roomiest)] -
+                                             needed[static_cast<std::size_t>(roomiest)])) {
                 roomiest = col;
             }
         }

@@ -19,11 +19,11 @@
 #include "platform/onewire/emulated/emulated_adapter_library.h"
 #include "test_folder.h"
 #include "zmt2/app/about_box.h"
+#include "zmt2/app/config_form.h"
 #include "zmt2/app/gauge_form.h"
 #include "zmt2/app/help_desk.h"
 #include "zmt2/app/help_topics.h"
 #include "zmt2/app/help_window.h"
-#include "zmt2/app/config_form.h"
 #include "zmt2/logger/calibr_form.h"
 #include "zmt2/testing/qt_test_environment.h"
 
@@ -51,7 +51,7 @@ std::string Missing(const QString& topic) {
 TEST(HelpPages, EveryLinkAndEveryTopicLeadsToAPageAndSectionThatExist) {
     const QStringList pages = QDir(kHelp).entryList({"*.html"});
     ASSERT_GE(pages.size(), 12);
-    const QRegularExpression link(R"(href="([^"]*)")");
+    const QRegularExpression link(R"re(href="([^"]*)")re");
     for (const QString& page : pages) {
         const QString text = Page(page);
         EXPECT_TRUE(text.contains("<meta charset=\"utf-8\">")) << page.toStdString();
@@ -78,7 +78,8 @@ TEST(HelpPages, EveryLinkAndEveryTopicLeadsToAPageAndSectionThatExist) {
 class HelpCommands : public ::testing::Test {
 protected:
     void Start(bool with_help) {
-        if (with_help) std::filesystem::create_directory_symlink(ZMT2_HELP_FOLDER, folder_.Path() / "Help");
+        if (with_help)
+            std::filesystem::create_directory_symlink(ZMT2_HELP_FOLDER, folder_.Path() / "Help");
         form_ = std::make_unique<zmt2::TfrmGauge>(state_, line_, clock_, folder_.Path().string());
     }
     // The topic shown after `act`; empty when no help opened.
@@ -107,7 +108,9 @@ TEST_F(HelpCommands, OpenAtTheTopicOfTheWindowOrTabWhereAsked) {
     Start(true);
     ASSERT_TRUE(form_->Help().Available());
     auto& pages = Find<QTabWidget>(*form_, "PageControl");
-    const auto f1 = [](QWidget& widget) { return [&widget] { QTest::keyClick(&widget, Qt::Key_F1); }; };
+    const auto f1 = [](QWidget& widget) {
+        return [&widget] { QTest::keyClick(&widget, Qt::Key_F1); };
+    };
 
     EXPECT_EQ(TopicAfter(f1(Find<QPushButton>(*form_, "ButtonMeasure"))), "status.html");
     EXPECT_EQ(TopicAfter(f1(Find<QPushButton>(*form_, "ButtonMain"))), "main.html");
@@ -123,10 +126,10 @@ TEST_F(HelpCommands, OpenAtTheTopicOfTheWindowOrTabWhereAsked) {
     EXPECT_EQ(TopicAfter(f1(about)), "about.html");
     zmt2::TfrmCalibr calibration(state_, form_->Ini());
     EXPECT_EQ(TopicAfter(f1(Find<QPushButton>(calibration, "btnWrite"))), "calibration.html");
-    zmt2::TfrmConfig settings(state_, form_->Ini(),
-                              platform::ports::PortDiscovery({folder_.Path() / "dev",
-                                                              folder_.Path() / "sys",
-                                                              folder_.Path() / "run", ""}));
+    zmt2::TfrmConfig settings(
+        state_, form_->Ini(),
+        platform::ports::PortDiscovery(
+            {folder_.Path() / "dev", folder_.Path() / "sys", folder_.Path() / "run", ""}));
     EXPECT_EQ(TopicAfter(f1(settings)), "settings.html");
 
     // The viewer follows its links and goes back.

@@ -29,8 +29,8 @@ TEST(RussianDialogs, QuestionsAnswerDaOrNetWithTheDesignedDefault) {
     ASSERT_TRUE(zmt2::LoadQtTranslations(*qApp));
     for (const bool default_yes : {true, false}) {
         SCOPED_TRACE(default_yes);
-        const auto box = zmt2::MakeQuestionBox(nullptr, "Начать новый процесс регистрации?",
-                                               default_yes);
+        const auto box =
+            zmt2::MakeQuestionBox(nullptr, "Начать новый процесс регистрации?", default_yes);
         EXPECT_EQ(box->windowTitle(), "Терморегистратор ZMT-2");
         EXPECT_EQ(box->text(), "Начать новый процесс регистрации?");
         EXPECT_EQ(Plain(box->button(QMessageBox::Yes)->text()), "Да");

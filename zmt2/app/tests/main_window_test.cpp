@@ -32,6 +32,7 @@
 #include "test_folder.h"
 #include "zmt2/app/gauge_form.h"
 #include "zmt2/app/string_grid.h"
+#include "zmt2/logger/status_texts.h"
 #include "zmt2/logger/text_format.h"
 #include "zmt2/testing/qt_test_environment.h"
 
@@ -377,13 +378,14 @@ void PrintTo(const StartCase& c, std::ostream* out) {
 
 class StartShown : public MainWindow, public ::testing::WithParamInterface<StartCase> {
 protected:
+    using DateTime = zmt2::DateTime;
+
     DateTime Chosen() {
         return DaysOf(DatePicker().date()) + TimePicker().time().msecsSinceStartOfDay() / 864e5;
     }
     static DateTime DaysOf(QDate date) {
         return static_cast<double>(QDate(1899, 12, 30).daysTo(date));
     }
-    using DateTime = zmt2::DateTime;
 };
 
 // The start chosen on the start/stop tab, the start the tab shows while the mission
@@ -410,11 +412,12 @@ TEST_P(StartShown, IsTheMinuteOfTheFirstSample) {
 
     Pages().setCurrentIndex(0);
     ASSERT_TRUE(ServeEventsUntil([this] { return Samples() >= 1; }));
-    const QString stamp = QString::fromStdString(zmt2::StartStampText(
-        start.Day, start.Month, start.Year % 100, start.Hour, start.Minute));
+    const QString stamp = QString::fromStdString(
+        zmt2::StartStampText(start.Day, start.Month, start.Year % 100, start.Hour, start.Minute));
     ASSERT_TRUE(ServeEventsUntil([&] {
         return Find<QLabel>("PanelStatus").text() == "Идет, старт " + stamp;
-    })) << Find<QLabel>("PanelStatus").text().toStdString() << " for " << stamp.toStdString();
+    })) << Find<QLabel>("PanelStatus").text().toStdString()
+        << " for " << stamp.toStdString();
 
     Find<QToolButton>("SpeedButtonRead").click();
     ASSERT_TRUE(ServeEventsUntil([&] {

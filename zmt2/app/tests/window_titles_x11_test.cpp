@@ -24,7 +24,7 @@ QString ServerTitle(QWidget& window) {
     if (!xprop.waitForFinished(10'000)) return "(xprop did not answer)";
     const QString answer = QString::fromUtf8(xprop.readAllStandardOutput()).trimmed();
     const QRegularExpressionMatch quoted =
-        QRegularExpression(R"(^_NET_WM_NAME\(UTF8_STRING\) = "(.*)"$)").match(answer);
+        QRegularExpression(R"re(^_NET_WM_NAME\(UTF8_STRING\) = "(.*)"$)re").match(answer);
     return quoted.hasMatch() ? quoted.captured(1) : answer;
 }
 

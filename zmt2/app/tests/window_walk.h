@@ -31,6 +31,7 @@
 #include "zmt2/app/gauge_command_handlers.h"
 #include "zmt2/app/gauge_form.h"
 #include "zmt2/app/help_desk.h"
+#include "zmt2/app/help_window.h"
 #include "zmt2/app/string_grid.h"
 #include "zmt2/files/tests/scripted_dialogs.h"
 #include "zmt2/logger/calibr_form.h"
@@ -55,7 +56,8 @@ inline std::vector<std::string> ClippedTexts(const QWidget& window) {
                 report(*label, label->text(), label->sizeHint().width(), label->width());
             }
         } else if (const auto* button = qobject_cast<const QPushButton*>(widget)) {
-            const int margin = button->style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button);
+            const int margin =
+                button->style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button);
             const QString text = QString(button->text()).remove(QLatin1Char('&'));
             report(*button, text, metrics.horizontalAdvance(text) + 2 * margin, button->width());
         } else if (const auto* box = qobject_cast<const QAbstractButton*>(widget);
@@ -65,17 +67,17 @@ inline std::vector<std::string> ClippedTexts(const QWidget& window) {
             // The title sits between the frame's corners, a few pixels in from each.
             report(*group, group->title(), metrics.horizontalAdvance(group->title()) + 16,
                    group->width());
-        } else if (const auto* grid = qobject_cast<const StringGrid*>(widget)) {
+        } else if (const auto* grid = dynamic_cast<const StringGrid*>(widget)) {
             const QHeaderView& header = *grid->horizontalHeader();
             const int header_margin = header.style()->pixelMetric(QStyle::PM_HeaderMargin);
             const int cell_margin =
                 grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1;
             for (int col = 0; col < grid->ColCount(); ++col) {
                 const int width = grid->ColWidth(col);
-                report(*grid, grid->Cell(col, 0),
-                       header.fontMetrics().horizontalAdvance(grid->Cell(col, 0)) +
-                           2 * header_margin,
-                       width);
+                report(
+                    *grid, grid->Cell(col, 0),
+                    header.fontMetrics().horizontalAdvance(grid->Cell(col, 0)) + 2 * header_margin,
+                    width);
                 for (int row = 1; row < std::min(grid->RowCount(), 50); ++row) {
                     report(*grid, grid->Cell(col, row),
                            metrics.horizontalAdvance(grid->Cell(col, row)) + 2 * cell_margin,
@@ -115,10 +117,10 @@ public:
         }));
 
         auto& pages = Find<QTabWidget>("PageControl");
-        look("status tab, DS1923", {form_.get()});
+        look("status tab, DS1923", {Main()});
         pages.setCurrentIndex(2);
         ASSERT_TRUE(ServeEventsUntil([this] { return !state_.RefreshStartTab; }));
-        look("start/stop tab", {form_.get()});
+        look("start/stop tab", {Main()});
 
         const std::filesystem::path fixtures = ZMT2_FILES_FIXTURES;
         for (const char* file : {"ds1923_midnight.zmt", "ds1922l_comments.zmt", "period_47.zmt"}) {
@@ -127,7 +129,7 @@ public:
             for (const char* view : {"RadioButtonDateTime", "RadioButtonMinutes"}) {
                 Find<QRadioButton>(view).click();
                 ASSERT_TRUE(ServeEventsUntil([this] { return !state_.DataViewsStale; }));
-                look(std::string("data tab, ") + file + ", " + view, {form_.get()});
+                look(std::string("data tab, ") + file + ", " + view, {Main()});
             }
         }
 
@@ -152,8 +154,8 @@ public:
         ASSERT_NE(handlers_->Statistics(), nullptr);
         ServeEventsUntil([] { return false; }, 20);  // the charts draw
         look("secondary windows",
-             {handlers_->Graph(), handlers_->Histogram(), handlers_->Statistics(), settings,
-              about, calibration, form_->Help().Window()});
+             {handlers_->Graph(), handlers_->Histogram(), handlers_->Statistics(), settings, about,
+              calibration, form_->Help().Window()});
         for (QWidget* window : {static_cast<QWidget*>(handlers_->Graph()),
                                 static_cast<QWidget*>(handlers_->Histogram()),
                                 static_cast<QWidget*>(handlers_->Statistics()), settings,
@@ -163,6 +165,7 @@ public:
         delete about;
     }
 
+    QWidget* Main() const { return form_.get(); }
     template <typename T>
     T& Find(const char* name) {
         T* found = form_->findChild<T*>(QString::fromUtf8(name));

@@ -1,9 +1,10 @@
 // Every window of the program, as the user meets it, shows its designed texts whole in
 // the fonts the program finds on this machine.
+#include "window_walk.h"
+
 #include <gtest/gtest.h>
 
 #include "test_folder.h"
-#include "window_walk.h"
 
 namespace {
 

@@ -32,8 +32,9 @@ protected:
         state_.MissionSamples = 3;
     }
     FileCommands Commands() {
-        return FileCommands(state_, dialogs_, clock_,
-                            MissionFolder(platform::profile::ProfileFile("/nonexistent/ZMT2.ini"), "/"));
+        return FileCommands(
+            state_, dialogs_, clock_,
+            MissionFolder(platform::profile::ProfileFile("/nonexistent/ZMT2.ini"), "/"));
     }
 
     LoggerState state_;

@@ -544,8 +544,8 @@ TEST(MicroLanLine, CalibrationCodesEditedDuringTheirReadAreWritten) {
     // Match ROM, the ROM, then the read command with the address of page 18.
     constexpr std::uint8_t kMatchRom = 0x55;
     rig.Tap().SetTamper(kMatchRom, [press, &state](std::vector<std::uint8_t>& answer) {
-        const bool page18 = answer.size() > 11 && answer[9] == 0x69 && answer[10] == 0x40 &&
-                            answer[11] == 0x02;
+        const bool page18 =
+            answer.size() > 11 && answer[9] == 0x69 && answer[10] == 0x40 && answer[11] == 0x02;
         if (!page18 || !press->armed || press->pressed) return;
         auto lock = state.Lock();  // the dialog, on the window thread, in the middle of it
         state.CalibrationPage18[1] ^= 0x10;
