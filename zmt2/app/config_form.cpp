@@ -44,6 +44,7 @@ TfrmConfig::TfrmConfig(LoggerState& state, platform::profile::ProfileFile ini,
     setProperty("HelpContext", 11);
     setFixedSize(kClientSize.Width, kClientSize.Height);
     BuildControls();
+    WidenToFitTexts(*this);
     FormCreate();
 }
 

@@ -12,13 +12,13 @@ namespace {
 constexpr int kRowHeight = 14;
 constexpr int kDefaultColWidth = 50;
 
-// Headings as close to the section's edge as the cells' texts, so that narrow columns
-// show them whole.
-class CompactHeaderStyle final : public QProxyStyle {
+// Texts two pixels in from the cell's edges and headings as close, as the grids are
+// designed, so that narrow columns show them whole.
+class CompactGridStyle final : public QProxyStyle {
 public:
     int pixelMetric(PixelMetric metric, const QStyleOption* option,
                     const QWidget* widget) const override {
-        if (metric == PM_HeaderMargin) return 1;
+        if (metric == PM_HeaderMargin || metric == PM_FocusFrameHMargin) return 1;
         return QProxyStyle::pixelMetric(metric, option, widget);
     }
 };
@@ -115,9 +115,10 @@ StringGrid::StringGrid(QWidget* parent) : QTableView(parent) {
     header->setHighlightSections(false);
     header->setSectionsClickable(false);
     header->setFixedHeight(kRowHeight + 2);
-    auto* header_style = new CompactHeaderStyle;
-    header_style->setParent(header);
-    header->setStyle(header_style);
+    auto* grid_style = new CompactGridStyle;
+    grid_style->setParent(this);
+    setStyle(grid_style);
+    header->setStyle(grid_style);
     setShowGrid(true);
     setWordWrap(false);
     setTextElideMode(Qt::ElideNone);
