@@ -6,15 +6,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QString>
 #include <QStringList>
-#include <algorithm>
 
 namespace zmt2 {
 namespace {
 
 constexpr int kFontPixels = 11;
+constexpr int kGroupTitleMargins = 16;  // the title starts a few pixels in from the corner
 
 struct HintParts {
     QString Short;
@@ -29,6 +28,10 @@ HintParts SplitHint(const char* hint) {
 }
 
 }  // namespace
+
+int GroupTitleWidth(const QGroupBox& group) {
+    return group.fontMetrics().horizontalAdvance(group.title()) + kGroupTitleMargins;
+}
 
 QFont ProgramFont() {
     QFont font;
@@ -92,35 +95,6 @@ QGroupBox* MakeGroupBox(QWidget* parent, const char* name, const char* caption, 
     group->setObjectName(QString::fromUtf8(name));
     group->setGeometry(geometry);
     return group;
-}
-
-void WidenToFitTexts(QWidget& form) {
-    const auto depth = [&form](const QWidget* widget) {
-        int levels = 0;
-        for (; widget != &form; widget = widget->parentWidget()) ++levels;
-        return levels;
-    };
-    QList<QWidget*> widgets = form.findChildren<QWidget*>();
-    // The deepest first, so that a group has grown for its controls before its own
-    // parent makes room for it.
-    std::stable_sort(widgets.begin(), widgets.end(),
-                     [&](const QWidget* a, const QWidget* b) { return depth(a) > depth(b); });
-    for (QWidget* widget : widgets) {
-        QWidget* parent = widget->parentWidget();
-        if (parent->layout() != nullptr || widget->isWindow()) continue;
-        const auto* label = qobject_cast<QLabel*>(widget);
-        if (qobject_cast<QCheckBox*>(widget) || qobject_cast<QRadioButton*>(widget) ||
-            (label != nullptr && !label->wordWrap())) {
-            widget->resize(std::max(widget->width(), widget->sizeHint().width()), widget->height());
-        }
-        const int needed = widget->geometry().right() + 1 + std::max(widget->x(), 0);
-        if (needed <= parent->width()) continue;
-        if (parent == &form && form.minimumWidth() == form.maximumWidth()) {
-            form.setFixedWidth(needed);
-        } else {
-            parent->resize(needed, parent->height());
-        }
-    }
 }
 
 ArrowSpinEdit::ArrowSpinEdit(QWidget* parent, const char* name, QRect geometry, int minimum,

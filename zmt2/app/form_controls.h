@@ -34,11 +34,8 @@ QCheckBox* MakeCheckBox(QWidget* parent, const char* name, const char* caption, 
                         const char* hint = "");
 QGroupBox* MakeGroupBox(QWidget* parent, const char* name, const char* caption, QRect geometry);
 
-// The forms are laid out for a font that some machines lack, and the fonts standing in
-// for it are wider: widens each check box, radio button and label of `form` whose text
-// would be cut, then each group and the form itself as far as their controls need,
-// keeping on the right the margin a control has on the left.
-void WidenToFitTexts(QWidget& form);
+// The width a group needs for its title.
+int GroupTitleWidth(const QGroupBox& group);
 
 // A spin edit whose value changes only through its arrow buttons and arrow keys; its
 // text cannot be typed over and is not selected when the edit gets the focus.

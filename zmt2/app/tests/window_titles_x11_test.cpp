@@ -25,7 +25,9 @@ QString ServerTitle(QWidget& window) {
     const QString answer = QString::fromUtf8(xprop.readAllStandardOutput()).trimmed();
     const QRegularExpressionMatch quoted =
         QRegularExpression(R"re(^_NET_WM_NAME\(UTF8_STRING\) = "(.*)"$)re").match(answer);
-    return quoted.hasMatch() ? quoted.captured(1) : answer;
+    if (!quoted.hasMatch()) return answer;
+    // xprop escapes quotes and backslashes.
+    return quoted.captured(1).replace(QRegularExpression(R"(\\(.))"), "\\1");
 }
 
 void Settle() {

@@ -28,6 +28,7 @@
 #include "test_folder.h"
 #include "zmt2/app/about_box.h"
 #include "zmt2/app/dialog_commands.h"
+#include "zmt2/app/form_controls.h"
 #include "zmt2/app/gauge_command_handlers.h"
 #include "zmt2/app/gauge_form.h"
 #include "zmt2/app/help_desk.h"
@@ -48,12 +49,27 @@ inline std::vector<std::string> ClippedTexts(const QWidget& window) {
                           "\" (needs " + std::to_string(needed) + " pixels, has " +
                           std::to_string(has) + ")");
     };
+    // A text that runs under a neighbour is cut as well.
+    const auto reach = [&](const QWidget& widget, const QString& text, int needed) {
+        const QRect extent(widget.pos(), QSize(needed, widget.height()));
+        for (const QObject* object : widget.parentWidget()->children()) {
+            const auto* other = qobject_cast<const QWidget*>(object);
+            if (other == nullptr || other == &widget || other->isWindow() ||
+                !other->isVisibleTo(&window) || !other->geometry().intersects(extent) ||
+                other->geometry().intersects(widget.geometry().adjusted(0, 0, -needed / 2, 0))) {
+                continue;  // not a neighbour the text runs into (a frame around it, say)
+            }
+            clipped.push_back(widget.objectName().toStdString() + ": \"" + text.toStdString() +
+                              "\" runs into " + other->objectName().toStdString());
+        }
+    };
     for (const QWidget* widget : window.findChildren<QWidget*>()) {
         if (!widget->isVisibleTo(&window) || widget->width() == 0) continue;
         const QFontMetrics metrics = widget->fontMetrics();
         if (const auto* label = qobject_cast<const QLabel*>(widget)) {
             if (!label->text().isEmpty() && !label->wordWrap()) {
                 report(*label, label->text(), label->sizeHint().width(), label->width());
+                reach(*label, label->text(), label->sizeHint().width());
             }
         } else if (const auto* button = qobject_cast<const QPushButton*>(widget)) {
             const int margin =
@@ -63,10 +79,9 @@ inline std::vector<std::string> ClippedTexts(const QWidget& window) {
         } else if (const auto* box = qobject_cast<const QAbstractButton*>(widget);
                    box && !qobject_cast<const QToolButton*>(widget)) {
             report(*box, box->text(), box->sizeHint().width(), box->width());
+            reach(*box, box->text(), box->sizeHint().width());
         } else if (const auto* group = qobject_cast<const QGroupBox*>(widget)) {
-            // The title sits between the frame's corners, a few pixels in from each.
-            report(*group, group->title(), metrics.horizontalAdvance(group->title()) + 16,
-                   group->width());
+            report(*group, group->title(), GroupTitleWidth(*group), group->width());
         } else if (const auto* grid = dynamic_cast<const StringGrid*>(widget)) {
             const QHeaderView& header = *grid->horizontalHeader();
             const int header_margin = header.style()->pixelMetric(QStyle::PM_HeaderMargin);
