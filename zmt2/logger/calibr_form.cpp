@@ -108,8 +108,10 @@ void TfrmCalibr::BuildPage(int page, QWidget& group) {
     // The names take the room their font needs; the value edits give it up.
     int label_width = kValueLeft - kLabelLeft - 4;
     for (const auto& field : kCalibrationFields) {
-        label_width =
-            std::max(label_width, fontMetrics().horizontalAdvance(QString::fromUtf8(field.Name)));
+        // As a label measures its text, with the glyphs' overhang.
+        const QRect text = fontMetrics().boundingRect(
+            QRect(0, 0, 1000, kRowHeight), Qt::TextSingleLine, QString::fromUtf8(field.Name));
+        label_width = std::max(label_width, text.width());
     }
     const int value_left = kLabelLeft + label_width + 4;
     for (int field = 0; field < kCalibrationValues; ++field) {
