@@ -13,7 +13,13 @@ declare -A files depends
 files[zmt2]="bin/zmt2 bin/zmt2-cli
     share/applications/zmt2.desktop
     share/icons/hicolor/scalable/apps/zmt2.svg
-    share/zmt2/udev/60-zmt2-onewire.rules"
+    share/zmt2/udev/60-zmt2-onewire.rules
+    share/zmt2/help/about.html share/zmt2/help/adapters.html
+    share/zmt2/help/calibration.html share/zmt2/help/charts.html share/zmt2/help/data.html
+    share/zmt2/help/export.html share/zmt2/help/fileformat.html share/zmt2/help/index.html
+    share/zmt2/help/main.html share/zmt2/help/mission.html share/zmt2/help/settings.html
+    share/zmt2/help/startstop.html share/zmt2/help/statistics.html
+    share/zmt2/help/status.html"
 depends[zmt2]="libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libqt6charts6
     libqt6printsupport6 libqt6svg6 libusb-1.0-0 fonts-dejavu-core"
 
