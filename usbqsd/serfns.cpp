@@ -167,7 +167,6 @@ void SetTxPktSize(PDO_CONTEXT* port, const SettingsKey& key, ULONG rate, USHORT 
 void WriteRate(PDO_CONTEXT* port, const SettingsKey& key, const DcrValues& v) {
     DCB& dcb = DcbOf(port);
     const ULONG m = port->PortNumber;
-    const ULONG n = UartNumberOf(port);
     const USHORT control = PortControlReg(port);
     const USHORT clock = PortClockReg(port);
     const USHORT select = ClockSelectReg(port);
@@ -191,8 +190,14 @@ void WriteRate(PDO_CONTEXT* port, const SettingsKey& key, const DcrValues& v) {
         WriteDev(port, DeviceControlReg(port, 0), ReadDev(port, DeviceControlReg(port, 0)) & 0xDF);
     }
     WriteDev(port, clock, ReadDev(port, clock) & 0x8F);
+    // The port control register is cleared after the clock select field of the port's
+    // place m, but only where that takes no setting of the port with it: an odd place loses
+    // bits 0..2 (hardware flow control 0x01, cleared above and set again below when asked
+    // for, and two unused bits), an even place bit 3 (0x08, the mode bit of UART 1, an odd
+    // place). The IrDA bits 0x10 and 0x40 and the receive disable bit 0x20 stay, so IrDA
+    // works on every port and reception stays off until the line is fully programmed.
     const BOOLEAN odd_place = m == 1 || m == 3;
-    WriteDev(port, control, ReadDev(port, control) & (odd_place ? 0xF8 : 0xC7));
+    WriteDev(port, control, ReadDev(port, control) & (odd_place ? 0xF8 : 0xF7));
 
     BOOLEAN clock_select_done = FALSE;
     if (port->ClockSelector == 0x80) {
@@ -215,8 +220,9 @@ void WriteRate(PDO_CONTEXT* port, const SettingsKey& key, const DcrValues& v) {
 
     if (!clock_select_done) {
         const UCHAR value = ReadDev(port, select);
+        // The field of the port's place, as in the 6 Mbit/s case above.
         WriteDev(port, select,
-                 n == 1 || n == 3 ? (value & 0xF8) | v.clk_sel : (value & 0xC7) | (v.clk_sel << 3));
+                 odd_place ? (value & 0xF8) | v.clk_sel : (value & 0xC7) | (v.clk_sel << 3));
     }
 
     VQ_TRACE("\n Setting the PLL M Value as: %x,\n Setting the PLL N Value : %x", v.pll_m, v.pll_n);
