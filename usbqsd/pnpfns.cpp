@@ -67,7 +67,7 @@ NTSTATUS StartAdapter(FDO_CONTEXT* fdo) {
     UCHAR ports = 0;
     status = MyReadAppRegister_Parent(fdo, kPortCountRegister, &ports);
     if (NT_SUCCESS(status)) {
-        fdo->NumPorts = (ports & 0x01) != 0 ? 4 : 2;
+        fdo->NumPorts = (ports & PORT_COUNT_FOUR) != 0 ? 4 : 2;
         VQ_TRACE("COMPOUND DEVICE WITH %0d SERIAL PORTS", fdo->NumPorts);
     } else {
         VQ_ERROR("MyReadAppRegister_Parent(): FAILED. ntStatus=x%X\n", status);

@@ -11,6 +11,7 @@
 #include "platform/wdm/kernel.h"
 #include "platform/wdm/object_table.h"
 #include "platform/wdm/rtl_string.h"
+#include "platform/wdm/stack_irp.h"
 #include "platform/wdm/thread_state.h"
 #include "platform/wdm/wide_text.h"
 
@@ -90,17 +91,9 @@ struct PnpManager::Impl {
 NTSTATUS PnpManager::Impl::Send(PDEVICE_OBJECT pdo, UCHAR major, UCHAR minor,
                                 const std::function<void(IO_STACK_LOCATION&)>& setup,
                                 ULONG_PTR* information) {
-    PDEVICE_OBJECT top = IoGetAttachedDeviceReference(pdo);
-    PIRP irp = IoAllocateIrp(top->StackSize, FALSE);
-    if (irp == nullptr) {
-        ObDereferenceObject(top);
-        return STATUS_INSUFFICIENT_RESOURCES;
-    }
-    irp->IoStatus.Status = STATUS_NOT_SUPPORTED;
-    PIO_STACK_LOCATION next = IoGetNextIrpStackLocation(irp);
-    next->MajorFunction = major;
-    next->MinorFunction = minor;
-    if (setup) setup(*next);
+    const auto [top, irp] = AllocateStackIrp(pdo, major, minor);
+    if (irp == nullptr) return STATUS_INSUFFICIENT_RESOURCES;
+    if (setup) setup(*IoGetNextIrpStackLocation(irp));
     KEVENT done;
     KeInitializeEvent(&done, NotificationEvent, FALSE);
     IoSetCompletionRoutine(irp, &SignalDone, &done, TRUE, TRUE, TRUE);
@@ -490,15 +483,7 @@ NTSTATUS PnpManager::SendPowerIrp(DeviceNode* node, UCHAR minor_function, POWER_
     std::lock_guard operation(impl_->operation);
     return impl_->Send(
         node->pdo_, IRP_MJ_POWER, minor_function,
-        [&](IO_STACK_LOCATION& s) {
-            if (minor_function == IRP_MN_WAIT_WAKE) {
-                s.Parameters.WaitWake.PowerState = state.SystemState;
-            } else {
-                s.Parameters.Power.Type = type;
-                s.Parameters.Power.State = state;
-            }
-        },
-        nullptr);
+        [&](IO_STACK_LOCATION& s) { SetPowerParameters(s, minor_function, type, state); }, nullptr);
 }
 
 void PnpManager::ProcessEvents() {
