@@ -315,6 +315,12 @@ NTSTATUS PdoDispatchPnP(PDEVICE_OBJECT device, PIRP irp) {
     NTSTATUS status = irp->IoStatus.Status;
     switch (stack->MinorFunction) {
         case IRP_MN_START_DEVICE:
+            // A port started again after a removal (the restart after a property change,
+            // its bus still reporting it) may be removed again: that removal must reach
+            // the serial port manager too.
+            port->Removed = 0;
+            status = STATUS_SUCCESS;
+            break;
         case IRP_MN_QUERY_REMOVE_DEVICE:
         case IRP_MN_STOP_DEVICE:
             status = STATUS_SUCCESS;

@@ -64,6 +64,10 @@ struct PnpManager::Impl {
     mutable std::mutex data;
     std::vector<std::unique_ptr<DeviceNode>> nodes;  // every node ever made, removed ones too
     std::vector<Installed> installed;
+    // The node of a device being restarted, and its place among its parent's children:
+    // the next relations answer that reports its device object revives it.
+    DeviceNode* reviving = nullptr;
+    std::size_t reviving_position = 0;
 
     explicit Impl(Kernel& k) : kernel(k) {}
 
@@ -82,6 +86,8 @@ struct PnpManager::Impl {
     void Start(DeviceNode& node);
     void QueryRelations(DeviceNode& node);
     std::vector<DeviceNode*> Subtree(DeviceNode& node);
+    NTSTATUS QueryRemove(const std::vector<DeviceNode*>& subtree);
+    void Revive(DeviceNode& node, std::size_t position);
     void SurpriseRemove(DeviceNode& node);
     void FinishRemoval(const std::vector<DeviceNode*>& subtree);
     void ProcessPending();
@@ -302,6 +308,13 @@ void PnpManager::Impl::QueryRelations(DeviceNode& node) {
         if ((pdo->Flags & DO_DEVICE_INITIALIZING) != 0) {
             WdmBugCheck("a reported child device object still has DO_DEVICE_INITIALIZING set");
         }
+        if (reviving != nullptr && reviving->pdo_ == pdo && reviving->parent_ == &node) {
+            DeviceNode& revived = *reviving;
+            reviving = nullptr;
+            Revive(revived, reviving_position);  // keeps the reference of this answer
+            Enumerate(revived);
+            continue;
+        }
         Enumerate(*NewNode(pdo, &node));
     }
 }
@@ -315,6 +328,40 @@ std::vector<DeviceNode*> PnpManager::Impl::Subtree(DeviceNode& node) {
     }
     if (node.state_ != DeviceState::Removed) order.push_back(&node);
     return order;
+}
+
+// QUERY_REMOVE to the started devices of the subtree; a veto sends CANCEL_REMOVE to those
+// that agreed and is returned.
+NTSTATUS PnpManager::Impl::QueryRemove(const std::vector<DeviceNode*>& subtree) {
+    std::vector<DeviceNode*> agreed;
+    for (DeviceNode* n : subtree) {
+        if (n->state_ != DeviceState::Started && n->state_ != DeviceState::Stopped) continue;
+        const NTSTATUS status = SendPnp(*n, IRP_MN_QUERY_REMOVE_DEVICE);
+        if (!NT_SUCCESS(status)) {
+            for (auto it = agreed.rbegin(); it != agreed.rend(); ++it) {
+                SendPnp(**it, IRP_MN_CANCEL_REMOVE_DEVICE);
+            }
+            return status;
+        }
+        agreed.push_back(n);
+    }
+    return STATUS_SUCCESS;
+}
+
+// A removed node made ready to be enumerated again, back in its place among its parent's
+// children.
+void PnpManager::Impl::Revive(DeviceNode& node, std::size_t position) {
+    std::lock_guard lock(data);
+    node.state_ = DeviceState::Enumerated;
+    node.start_status_ = STATUS_SUCCESS;
+    node.surprise_removed_ = false;
+    node.relations_invalid_ = false;
+    if (node.parent_ != nullptr) {
+        auto& siblings = node.parent_->children_;
+        siblings.insert(siblings.begin() + static_cast<std::ptrdiff_t>(
+                                               std::min(position, siblings.size())),
+                        &node);
+    }
 }
 
 void PnpManager::Impl::SurpriseRemove(DeviceNode& node) {
@@ -427,22 +474,46 @@ NTSTATUS PnpManager::RemoveDevice(DeviceNode* node) {
     RequireIrqlAtMost(PASSIVE_LEVEL, "PnpManager::RemoveDevice");
     std::lock_guard operation(impl_->operation);
     const std::vector<DeviceNode*> subtree = impl_->Subtree(*node);
-    std::vector<DeviceNode*> agreed;
-    for (DeviceNode* n : subtree) {
-        if (n->state_ != DeviceState::Started && n->state_ != DeviceState::Stopped) continue;
-        const NTSTATUS status = impl_->SendPnp(*n, IRP_MN_QUERY_REMOVE_DEVICE);
-        if (!NT_SUCCESS(status)) {
-            for (auto it = agreed.rbegin(); it != agreed.rend(); ++it) {
-                impl_->SendPnp(**it, IRP_MN_CANCEL_REMOVE_DEVICE);
-            }
-            impl_->ProcessPending();
-            return status;
-        }
-        agreed.push_back(n);
+    const NTSTATUS status = impl_->QueryRemove(subtree);
+    if (NT_SUCCESS(status)) impl_->FinishRemoval(subtree);
+    impl_->ProcessPending();
+    return status;
+}
+
+NTSTATUS PnpManager::RestartDevice(DeviceNode* node) {
+    RequireIrqlAtMost(PASSIVE_LEVEL, "PnpManager::RestartDevice");
+    std::lock_guard operation(impl_->operation);
+    if (node->state_ != DeviceState::Started && node->state_ != DeviceState::Stopped) {
+        return STATUS_INVALID_DEVICE_STATE;
+    }
+    const std::vector<DeviceNode*> subtree = impl_->Subtree(*node);
+    NTSTATUS status = impl_->QueryRemove(subtree);
+    if (!NT_SUCCESS(status)) {
+        impl_->ProcessPending();
+        return status;
+    }
+    DeviceNode* parent = node->parent_;
+    std::size_t position = 0;
+    if (parent != nullptr) {
+        const auto& siblings = parent->children_;
+        position = static_cast<std::size_t>(
+            std::find(siblings.begin(), siblings.end(), node) - siblings.begin());
+    } else {
+        ObReferenceObject(node->pdo_);  // the root bus goes on reporting it
     }
     impl_->FinishRemoval(subtree);
+    if (parent == nullptr) {
+        impl_->Revive(*node, 0);
+        impl_->Enumerate(*node);
+    } else if (parent->state_ == DeviceState::Started) {
+        impl_->reviving = node;
+        impl_->reviving_position = position;
+        impl_->QueryRelations(*parent);
+        impl_->reviving = nullptr;
+    }
     impl_->ProcessPending();
-    return STATUS_SUCCESS;
+    if (node->state_ == DeviceState::Started) return STATUS_SUCCESS;
+    return NT_SUCCESS(node->start_status_) ? STATUS_NO_SUCH_DEVICE : node->start_status_;
 }
 
 void PnpManager::SurpriseRemoveDevice(DeviceNode* node) {

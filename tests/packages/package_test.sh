@@ -22,6 +22,10 @@ files[zmt2]="bin/zmt2 bin/zmt2-cli
     share/zmt2/help/status.html"
 depends[zmt2]="libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libqt6charts6
     libqt6printsupport6 libqt6svg6 libusb-1.0-0 fonts-dejavu-core"
+files[usbqsc]="bin/usbqsc
+    share/applications/usbqsc.desktop
+    share/icons/hicolor/scalable/apps/usbqsc.svg"
+depends[usbqsc]="libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libsqlite3-0"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
