@@ -8,8 +8,9 @@
 set -uo pipefail
 cpack=$1 build=$2 source=$3 version=$4
 
-# What each package installs below /usr, and the packages it must depend on.
-declare -A files depends
+# What each package installs below /usr, the packages it must depend on, and the
+# languages its menu entry speaks besides English.
+declare -A files depends languages
 files[zmt2]="bin/zmt2 bin/zmt2-cli
     share/applications/zmt2.desktop
     share/icons/hicolor/scalable/apps/zmt2.svg
@@ -22,6 +23,7 @@ files[zmt2]="bin/zmt2 bin/zmt2-cli
     share/zmt2/help/status.html"
 depends[zmt2]="libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libqt6charts6
     libqt6printsupport6 libqt6svg6 libusb-1.0-0 fonts-dejavu-core"
+languages[zmt2]="ru"
 files[usbqsc]="bin/usbqsc
     share/applications/usbqsc.desktop
     share/icons/hicolor/scalable/apps/usbqsc.svg"
@@ -91,7 +93,12 @@ for package in "${!files[@]}"; do
         check "$entry: Exec=$exec_program is in the package" test -x "$root/usr/bin/$exec_program"
         check "$entry: Icon=$icon is in the package" \
             test -f "$root/usr/share/icons/hicolor/scalable/apps/$icon.svg"
-        check "$entry: a Russian name and comment" grep -q '^Comment\[ru\]=' "$entry"
+        check "$entry: a name" grep -q '^Name=' "$entry"
+        check "$entry: a comment" grep -q '^Comment=' "$entry"
+        for language in ${languages[$package]:-}; do
+            check "$entry: a name in $language" grep -q "^Name\[$language\]=" "$entry"
+            check "$entry: a comment in $language" grep -q "^Comment\[$language\]=" "$entry"
+        done
     done
     for rules in "$root"/usr/share/*/udev/*.rules; do
         [ -e "$rules" ] || continue
