@@ -12,8 +12,8 @@
 #include <utility>
 
 #include "zmt2/app/form_controls.h"
-#include "zmt2/app/form_position.h"
-#include "zmt2/app/profile_values.h"
+#include "zmt2/settings/form_position.h"
+#include "zmt2/settings/profile_values.h"
 
 namespace zmt2 {
 namespace {

@@ -23,9 +23,9 @@
 #include "zmt2/app/data_tab.h"
 #include "zmt2/app/form_controls.h"
 #include "zmt2/app/start_stop_tab.h"
-#include "zmt2/app/startup_settings.h"
 #include "zmt2/app/status_tab.h"
-#include "zmt2/app/window_placement.h"
+#include "zmt2/settings/startup_settings.h"
+#include "zmt2/settings/window_placement.h"
 
 namespace zmt2 {
 namespace {

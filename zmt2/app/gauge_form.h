@@ -19,7 +19,6 @@
 #include "platform/clock/clock.h"
 #include "platform/onewire/adapter_library.h"
 #include "platform/profile/profile_file.h"
-#include "zmt2/app/app_paths.h"
 #include "zmt2/app/confirmation.h"
 #include "zmt2/app/gauge_commands.h"
 #include "zmt2/app/gauge_window_bridge.h"
@@ -27,6 +26,7 @@
 #include "zmt2/logger/gauge_window_sync.h"
 #include "zmt2/logger/logger_state.h"
 #include "zmt2/logger/micro_lan_thread.h"
+#include "zmt2/settings/app_paths.h"
 
 class QAction;
 class QCloseEvent;

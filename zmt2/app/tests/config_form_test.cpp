@@ -22,7 +22,7 @@
 #include "test_folder.h"
 #include "zmt2/app/dialog_commands.h"
 #include "zmt2/app/gauge_form.h"
-#include "zmt2/logger/calibr_form.h"
+#include "zmt2/calibration/calibr_form.h"
 #include "zmt2/testing/qt_test_environment.h"
 
 namespace {
