@@ -250,7 +250,8 @@ TEST(CalibrationRoundTrip, WrittenValuesReachTheLoggerAndItsReadings) {
         });
     };
     ASSERT_TRUE(wait_for([&] {
-        return state.CurrentDevice.Present && state.ChipType == 3 && !state.ConvertRequest;
+        return state.CurrentDevice.Present && state.ChipType == zmt2::ChipKind::DS1923 &&
+               !state.ConvertRequest;
     }));
     // The registers show the conversion from the next cycle on.
     const std::ptrdiff_t converted_at = Cycles(window.Calls());
