@@ -16,6 +16,7 @@
 #include "zmt2/app/form_controls.h"
 #include "zmt2/app/log_text.h"
 #include "zmt2/files/mission_text_format.h"
+#include "zmt2/logger/sample_time.h"
 #include "zmt2/logger/text_format.h"
 
 namespace zmt2 {
@@ -190,8 +191,6 @@ void DataTab::FillLogGrid() {
     const bool humidity = ProfileOf(state_.ChipType).Humidity;
     const int decimals = humidity && state_.ServiceMode && !minutes ? 2 : 1;
     StringGridLog->BeginUpdate();
-    // The sample times are summed up period by period, from the first sample's time.
-    DateTime time = mission.FirstSampleTime;
     for (int i = 0; i < samples; ++i) {
         const auto sample = static_cast<std::size_t>(i);
         const int row = i + 1;
@@ -199,8 +198,9 @@ void DataTab::FillLogGrid() {
         if (minutes) {
             StringGridLog->SetCell(col++, row, QString::number(i * state_.SampleRate));
         } else {
+            const DateTime time = SampleTime(mission.FirstSampleTime, mission.SampleInterval, i);
             StringGridLog->SetCell(col++, row, FromUtf8(LogDateText(time, humidity)));
-            StringGridLog->SetCell(col++, row, FromUtf8(LogTimeText(time)));
+            StringGridLog->SetCell(col++, row, FromUtf8(files::FormatHhMm(time)));
         }
         StringGridLog->SetCell(col++, row,
                                FromUtf8(FormatFloat(mission.Temperatures[sample], decimals)));
@@ -208,7 +208,6 @@ void DataTab::FillLogGrid() {
             StringGridLog->SetCell(col, row,
                                    FromUtf8(FormatFloat(mission.Humidities[sample], decimals)));
         }
-        time += static_cast<double>(mission.SampleInterval);
     }
     StringGridLog->EndUpdate();
     // A view that followed the end of the log keeps following it.

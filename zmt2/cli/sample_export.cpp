@@ -4,10 +4,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <vector>
 
 #include "zmt2/cli/json_text.h"
-#include "zmt2/files/mission_text_format.h"
+#include "zmt2/logger/sample_time.h"
 #include "zmt2/logger/text_format.h"
 
 namespace zmt2::cli {
@@ -32,10 +31,10 @@ long UtcOffsetMinutes(const CalendarTime& time) {
 template <typename Row>
 void ForEachSample(const files::MissionSnapshot& snapshot, Row&& row) {
     const MissionData& mission = snapshot.Mission;
-    const std::vector<DateTime> times = files::AccumulatedSampleTimes(
-        mission.FirstSampleTime, mission.SampleInterval, mission.SampleCount);
-    for (std::size_t i = 0; i < times.size(); ++i) {
-        row(times[i], mission.Temperatures[i], mission.Humidities[i]);
+    for (std::int32_t i = 0; i < mission.SampleCount; ++i) {
+        const auto sample = static_cast<std::size_t>(i);
+        row(SampleTime(mission.FirstSampleTime, mission.SampleInterval, i),
+            mission.Temperatures[sample], mission.Humidities[sample]);
     }
 }
 

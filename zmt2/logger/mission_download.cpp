@@ -6,6 +6,7 @@
 
 #include "zmt2/logger/download_rules.h"
 #include "zmt2/logger/ds1923.h"
+#include "zmt2/logger/sample_time.h"
 #include "zmt2/logger/text_format.h"
 
 namespace zmt2 {
@@ -48,9 +49,9 @@ std::optional<SampleOrder> TimeBase(const MissionRegisters& r, std::int32_t ring
                                     MissionData& mission) {
     const std::optional<DateTime> start = StampTime(r);
     if (!start) return std::nullopt;
-    mission.SampleInterval = static_cast<float>(r.sample_rate) / 1440.0f;
+    mission.SampleInterval = std::chrono::minutes(r.sample_rate);
     const SampleOrder order = OrderAndCount(r.samples, r.roll_over, ring_slots);
-    mission.FirstSampleTime = *start + order.skipped * static_cast<double>(mission.SampleInterval);
+    mission.FirstSampleTime = SampleTime(*start, mission.SampleInterval, order.skipped);
     mission.SampleCount = order.count;
     return order;
 }

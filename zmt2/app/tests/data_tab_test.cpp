@@ -15,6 +15,7 @@
 
 #include "zmt2/logger/text_format.h"
 #include "zmt2/testing/qt_test_environment.h"
+#include "zmt2/testing/sample_time_table.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ protected:
         auto& mission = state_.Mission;
         mission.SampleCount = samples;
         mission.FirstSampleTime = zmt2::EncodeDateTime({2017, 1, 5, 9, 5});
-        mission.SampleInterval = static_cast<float>(period / 1440.0);
+        mission.SampleInterval = std::chrono::minutes(period);
         for (int i = 0; i < samples; ++i) {
             mission.Temperatures[static_cast<std::size_t>(i)] = 23.5f + static_cast<float>(i);
             mission.Humidities[static_cast<std::size_t>(i)] = 45.6f;
@@ -292,5 +293,41 @@ TEST_F(DataTabTest, CopiesGridSelectionsAndTheMemoSelection) {
     memo.selectAll();
     EXPECT_EQ(press_ctrl_c(), "first line\r\nsecond line");
 }
+
+// Every period of the loggers over a full mission, in both views: sample i shows the
+// first sample's minute plus i periods.
+class LogGridTimes : public DataTabTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(LogGridTimes, EverySampleOnItsMinute) {
+    namespace table = zmt2::testing;
+    StringGrid& grid = tab_.LogGrid();
+    int wrong = 0;
+    for (int period = GetParam(); period < table::BlockEnd(GetParam()); ++period) {
+        LoadMission(ChipKind::DS1922L, zmt2::kMaxSamples, period);
+        ASSERT_EQ(state_.Mission.FirstSampleTime, table::ToDateTime(table::kFirstSample));
+        for (const bool minutes : {false, true}) {
+            tab_.findChild<QRadioButton*>(minutes ? "RadioButtonMinutes" : "RadioButtonDateTime")
+                ->click();
+            tab_.FillLogGrid();
+            for (int i = 0; i < zmt2::kMaxSamples; ++i) {
+                const auto expected = table::ExpectedTime(period, i);
+                const QString shown = minutes ? grid.Cell(0, i + 1)
+                                              : grid.Cell(0, i + 1) + "\t" + grid.Cell(1, i + 1);
+                const QString want = minutes
+                                         ? QString::number(i * period)
+                                         : QString::fromStdString(table::DayMonthYear(expected) +
+                                                                  "\t" + table::HhMm(expected));
+                if (shown != want && ++wrong <= 3) {
+                    ADD_FAILURE() << "period " << period << ", sample " << i << ": "
+                                  << shown.toStdString() << ", expected " << want.toStdString();
+                }
+            }
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Periods, LogGridTimes, zmt2::testing::kPeriodBlocks,
+                         zmt2::testing::PeriodBlockName);
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "zmt2/logger/ds1923.h"
 #include "zmt2/logger/micro_lan_thread.h"
 #include "zmt2/logger/rom_text.h"
+#include "zmt2/logger/sample_time.h"
 #include "zmt2/logger/status_texts.h"
 #include "zmt2/logger/tests/emulated_line_rig.h"
 #include "zmt2/logger/tests/recording_window.h"
@@ -269,9 +270,9 @@ TEST_P(MissionTest, ProgrammedRecordedDownloadedAndStopped) {
     const zmt2::SampleOrder order = zmt2::OrderAndCount(seen.mission_samples, c.roll_over, ring);
     ASSERT_EQ(mission.SampleCount, order.count);
     ASSERT_EQ(mission.SampleCount, std::min(seen.mission_samples, zmt2::kMaxSamples));
-    EXPECT_FLOAT_EQ(mission.SampleInterval, static_cast<float>(kMinute));
+    EXPECT_EQ(mission.SampleInterval, std::chrono::minutes(1));
     const DateTime first_sample =
-        mission.FirstSampleTime - order.skipped * double{mission.SampleInterval};
+        zmt2::SampleTime(mission.FirstSampleTime, mission.SampleInterval, -order.skipped);
     if (type0) {
         EXPECT_NEAR(first_sample, seen.chosen_start, 1e-6);  // on the chosen minute
     } else {
@@ -282,9 +283,9 @@ TEST_P(MissionTest, ProgrammedRecordedDownloadedAndStopped) {
     const zmt2::testing::Triangle surroundings = zmt2::testing::TriangleFor(c.kind);
     const double tolerance = type0 ? 0.26 : 0.1;
     int wrong = 0;
-    DateTime time = mission.FirstSampleTime;
-    for (std::int32_t j = 0; j < mission.SampleCount; ++j, time += mission.SampleInterval) {
-        const double minutes = zmt2::testing::ChipMinutes(time);
+    for (std::int32_t j = 0; j < mission.SampleCount; ++j) {
+        const double minutes = zmt2::testing::ChipMinutes(
+            zmt2::SampleTime(mission.FirstSampleTime, mission.SampleInterval, j));
         const auto index = static_cast<std::size_t>(j);
         if (std::abs(mission.Temperatures[index] - surroundings.TemperatureAt(minutes)) >
                 tolerance &&
