@@ -1,7 +1,7 @@
 // Sample times in every view of zmt2/files: the mission file, the log copy in both views
 // and the printed table show sample i at the first sample's time plus i periods for every
 // period of the loggers over a full mission; a file saved, opened and saved again is the
-// same file; files whose late lines run a minute early (the designed writer summed the
+// same file; files whose late lines run a minute early (older versions summed the
 // period up in single precision) open with their true period.
 #include <gtest/gtest.h>
 
@@ -114,9 +114,9 @@ TEST_P(SampleTimes, SavedOpenedAndSavedAgainIsTheSameFile) {
     }
 }
 
-// The lines of a mission file as the designed writer made them: the period as a fraction
+// The lines of a mission file as older versions of the writer made them: the period as a fraction
 // of a day in single precision, added to a double running time once per line.
-std::string DesignedFile(int period, int samples) {
+std::string OldWriterFile(int period, int samples) {
     const float step = static_cast<float>(period / 1440.0);
     DateTime time = table::ToDateTime(table::kFirstSample);
     std::string text;
@@ -126,11 +126,11 @@ std::string DesignedFile(int period, int samples) {
     return ToWindows1251(text);
 }
 
-// The fault the designed files carry: a 47-minute mission runs a minute early from sample
+// The fault the old files carry: a 47-minute mission runs a minute early from sample
 // 70 on, a 255-minute one from its third line.
-TEST(DesignedMissionFiles, RanAMinuteEarly) {
+TEST(OldMissionFiles, RanAMinuteEarly) {
     for (const auto [period, sample] : {std::pair{47, 70}, std::pair{255, 2}}) {
-        const std::vector<std::string> lines = Lines(DesignedFile(period, kMaxSamples));
+        const std::vector<std::string> lines = Lines(OldWriterFile(period, kMaxSamples));
         const auto early = table::ExpectedTime(period, sample) - std::chrono::minutes{1};
         EXPECT_EQ(lines[static_cast<std::size_t>(sample)].substr(0, 17),
                   ToWindows1251(table::DayMonthYear(early, true) + "\t" + table::HhMm(early)))
@@ -138,18 +138,18 @@ TEST(DesignedMissionFiles, RanAMinuteEarly) {
     }
 }
 
-TEST_P(SampleTimes, FilesOfTheDesignedWriterOpenWithTheirPeriod) {
+TEST_P(SampleTimes, FilesOfTheOldWriterOpenWithTheirPeriod) {
     for (int period = GetParam(); period < table::BlockEnd(GetParam()); ++period) {
-        const std::string designed = DesignedFile(period, kMaxSamples);
-        const std::vector<std::string> designed_lines = Lines(designed);
+        const std::string old = OldWriterFile(period, kMaxSamples);
+        const std::vector<std::string> old_lines = Lines(old);
         const auto second = table::ExpectedTime(period, 1);
-        if (designed_lines[1].substr(0, 17) !=
+        if (old_lines[1].substr(0, 17) !=
             ToWindows1251(table::DayMonthYear(second, true) + "\t" + table::HhMm(second))) {
             // Here (8 of the periods from this start) even the second line ran early: the
             // period read from the first two lines is a minute short, as it always was.
             continue;
         }
-        const auto opened = ReadBytesAsMissionFile(designed);
+        const auto opened = ReadBytesAsMissionFile(old);
         ASSERT_FALSE(opened.Error.has_value()) << period;
         EXPECT_EQ(opened.File->SampleRate, period);
         EXPECT_EQ(opened.File->Mission.SampleInterval, std::chrono::minutes{period});
