@@ -30,9 +30,9 @@ std::int32_t StartDelay(const CalendarTime& now, const CalendarTime& start_date,
     return days * kMinutesPerDay + (hour - now.Hour) * 60 + minute - now.Minute - 1;
 }
 
-DateTime EarliestStartTime(int hour, int minute, std::uint8_t chip_type) {
+DateTime EarliestStartTime(int hour, int minute, ChipKind kind) {
     const DateTime next = (hour + (minute + 1.01) / 60.0) / 24.0;
-    return chip_type == 0 ? next : next + 1.0 / kMinutesPerDay;
+    return next + ProfileOf(kind).MinStartDelay / static_cast<double>(kMinutesPerDay);
 }
 
 DateTime SnapToMinute(DateTime time_of_day) {
@@ -40,7 +40,7 @@ DateTime SnapToMinute(DateTime time_of_day) {
     return IntegerPart(time_of_day * 1440.24) / static_cast<double>(kMinutesPerDay);
 }
 
-void StartTimeLogic::Run(DateTime now_moment, std::uint8_t chip_type, LoggerState& state,
+void StartTimeLogic::Run(DateTime now_moment, ChipKind kind, LoggerState& state,
                          GaugeWindowSync& window) {
     const CalendarTime now = DecodeDateTime(now_moment);
     if (now.Minute != last_minute_) {
@@ -52,7 +52,7 @@ void StartTimeLogic::Run(DateTime now_moment, std::uint8_t chip_type, LoggerStat
     // In the day's last minutes the earliest start falls on the next day: today has no
     // start left, and the date picker moves on to tomorrow.
     const DateTime today = std::floor(now_moment);
-    DateTime earliest = EarliestStartTime(now.Hour, now.Minute, chip_type);
+    DateTime earliest = EarliestStartTime(now.Hour, now.Minute, kind);
     const DateTime first_day = std::floor(SnapToMinute(earliest));
     earliest -= first_day;
     const DateTime min_start_date = today + first_day;

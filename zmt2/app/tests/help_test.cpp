@@ -24,7 +24,7 @@
 #include "zmt2/app/help_desk.h"
 #include "zmt2/app/help_topics.h"
 #include "zmt2/app/help_window.h"
-#include "zmt2/logger/calibr_form.h"
+#include "zmt2/calibration/calibr_form.h"
 #include "zmt2/testing/qt_test_environment.h"
 
 namespace {

@@ -18,11 +18,14 @@
 #include "zmt2/logger/ds1923.h"
 #include "zmt2/logger/micro_lan_thread.h"
 #include "zmt2/logger/rom_text.h"
+#include "zmt2/logger/sample_time.h"
 #include "zmt2/logger/status_texts.h"
 #include "zmt2/logger/tests/emulated_line_rig.h"
 #include "zmt2/logger/tests/recording_window.h"
 
 namespace {
+
+using zmt2::ChipKind;
 
 using namespace std::chrono_literals;
 using zmt2::DateTime;
@@ -142,7 +145,7 @@ struct MissionRig {
 struct Snapshot {
     zmt2::MissionData mission;
     std::int32_t mission_samples = 0;
-    std::uint8_t chip_type = 0;
+    ChipKind chip_type = ChipKind::Family21;
     DateTime chosen_start = 0.0;
     std::uint16_t start_delay = 0;
     std::string waiting_text;
@@ -178,7 +181,7 @@ TEST_P(MissionTest, ProgrammedRecordedDownloadedAndStopped) {
         "identified, converted and downloaded",
         [&] { return rig.Present() && !state.DownloadRequest && !state.ConvertRequest; },
         [&] {
-            state.ActivePage = 2;  // the start/stop tab, "Сейчас" pressed
+            state.ActivePage = zmt2::GaugePage::StartStop;  // the start/stop tab, "Сейчас" pressed
             rig.window.SetPickers({0.0, 0.00001});
             state.RefreshStartTab = true;
             state.PollDelay = 1;
@@ -197,7 +200,7 @@ TEST_P(MissionTest, ProgrammedRecordedDownloadedAndStopped) {
     rig.script.Then(
         "delay of the chosen start", [&] { return state.StartDelayMinutes == (type0 ? 5 : 6); },
         [&] {
-            state.ActivePage = 0;
+            state.ActivePage = zmt2::GaugePage::Status;
             rig.Post(state.StartMissionRequest);
         });
     rig.script.Then(
@@ -225,7 +228,7 @@ TEST_P(MissionTest, ProgrammedRecordedDownloadedAndStopped) {
                 seen.mission_samples = state.MissionSamples;
                 seen.chip_type = state.ChipType;
             }
-            state.ActivePage = 1;
+            state.ActivePage = zmt2::GaugePage::Data;
             rig.window.SetFirstLogCell("12:00");
             rig.Post(state.GraphRequest);
             rig.Post(state.StatisticsRequest);
@@ -236,7 +239,7 @@ TEST_P(MissionTest, ProgrammedRecordedDownloadedAndStopped) {
         [&] {
             return !state.MissionRunning() && !state.StopMissionRequest && !state.StopClockRequest;
         },
-        [&] { state.ActivePage = 0; });
+        [&] { state.ActivePage = zmt2::GaugePage::Status; });
     rig.script.Then("state shown", [&] {
         return LastText(rig.window.Calls(), "ShowStatusPanels").starts_with("Остановлен");
     });
@@ -267,16 +270,16 @@ TEST_P(MissionTest, ProgrammedRecordedDownloadedAndStopped) {
     const zmt2::SampleOrder order = zmt2::OrderAndCount(seen.mission_samples, c.roll_over, ring);
     ASSERT_EQ(mission.SampleCount, order.count);
     ASSERT_EQ(mission.SampleCount, std::min(seen.mission_samples, zmt2::kMaxSamples));
-    EXPECT_FLOAT_EQ(mission.SampleInterval, static_cast<float>(kMinute));
+    EXPECT_EQ(mission.SampleInterval, std::chrono::minutes(1));
     const DateTime first_sample =
-        mission.FirstSampleTime - order.skipped * double{mission.SampleInterval};
+        zmt2::SampleTime(mission.FirstSampleTime, mission.SampleInterval, -order.skipped);
     EXPECT_NEAR(first_sample, seen.chosen_start, 1e-6);  // on the chosen minute
     const zmt2::testing::Triangle surroundings = zmt2::testing::TriangleFor(c.kind);
     const double tolerance = type0 ? 0.26 : 0.1;
     int wrong = 0;
-    DateTime time = mission.FirstSampleTime;
-    for (std::int32_t j = 0; j < mission.SampleCount; ++j, time += mission.SampleInterval) {
-        const double minutes = zmt2::testing::ChipMinutes(time);
+    for (std::int32_t j = 0; j < mission.SampleCount; ++j) {
+        const double minutes = zmt2::testing::ChipMinutes(
+            zmt2::SampleTime(mission.FirstSampleTime, mission.SampleInterval, j));
         const auto index = static_cast<std::size_t>(j);
         if (std::abs(mission.Temperatures[index] - surroundings.TemperatureAt(minutes)) >
                 tolerance &&
@@ -311,7 +314,7 @@ TEST_P(MissionTest, ProgrammedRecordedDownloadedAndStopped) {
     } else {
         EXPECT_EQ(mission.Histogram, histogram);
         // The event log as the logger kept it, against the samples out of range.
-        const zmt2::Conversion conversion{0, 0.0f, {}};
+        const zmt2::Conversion conversion{ChipKind::Family21, 0.0f, {}};
         const auto low = conversion.FromTemperature(static_cast<float>(settings.LowLimit));
         const auto high = conversion.FromTemperature(static_cast<float>(settings.HighLimit));
         std::array<std::uint8_t, 96> events{};
@@ -417,7 +420,8 @@ TEST(MicroLanLine, ALoggerRemovedAndPutBack) {
         return rig.Present() && Count(rig.window.Calls(), "TableHistDiapasonFill") == 2;
     });
     ASSERT_TRUE(rig.Run());
-    EXPECT_EQ(rig.thread->CaptionText(), zmt2::LoggerCaption(rig.state.CurrentDevice.Rom, 1));
+    EXPECT_EQ(rig.thread->CaptionText(),
+              zmt2::LoggerCaption(rig.state.CurrentDevice.Rom, ChipKind::DS1922L));
 }
 
 // A log page whose CRC is bad fails the download; the mission downloaded before stays as

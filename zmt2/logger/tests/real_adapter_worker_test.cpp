@@ -17,6 +17,7 @@
 #include "platform/onewire/hardware/adapter_types.h"
 #include "zmt2/logger/micro_lan_thread.h"
 #include "zmt2/logger/rom_text.h"
+#include "zmt2/logger/sample_time.h"
 #include "zmt2/logger/tests/emulated_line_rig.h"
 #include "zmt2/logger/tests/recording_window.h"
 #include "zmt2/logger/tests/worker_script.h"
@@ -160,7 +161,7 @@ TEST_P(RealAdapterMission, ProgrammedDownloadedAcrossAnUnplugAndStopped) {
     ASSERT_TRUE(rig.Run());
     const CallList calls = rig.window.Calls();
 
-    EXPECT_EQ(state.ChipType, type0 ? 0 : 3);
+    EXPECT_EQ(state.ChipType, type0 ? zmt2::ChipKind::Family21 : zmt2::ChipKind::DS1923);
     const std::string caption = zmt2::LoggerCaption(state.CurrentDevice.Rom, state.ChipType);
     EXPECT_TRUE(std::any_of(calls.begin(), calls.end(), [&](const WindowCall& call) {
         return call.op == "ShowCaption" && call.text == caption;
@@ -174,8 +175,9 @@ TEST_P(RealAdapterMission, ProgrammedDownloadedAcrossAnUnplugAndStopped) {
     const zmt2::testing::Triangle surroundings = zmt2::testing::TriangleFor(c.kind);
     const double tolerance = type0 ? 0.26 : 0.1;
     int wrong = 0;
-    zmt2::DateTime time = mission.FirstSampleTime;
-    for (std::int32_t j = 0; j < mission.SampleCount; ++j, time += mission.SampleInterval) {
+    for (std::int32_t j = 0; j < mission.SampleCount; ++j) {
+        const zmt2::DateTime time =
+            zmt2::SampleTime(mission.FirstSampleTime, mission.SampleInterval, j);
         const double expected = surroundings.TemperatureAt(zmt2::testing::ChipMinutes(time));
         const float got = mission.Temperatures[static_cast<std::size_t>(j)];
         if (std::abs(got - expected) > tolerance && ++wrong <= 3) {
