@@ -14,22 +14,10 @@
 #include <vector>
 
 #include "platform/onewire/device_model.h"
+#include "platform/onewire/rom_commands.h"
+#include "platform/onewire/rom_search.h"
 
 namespace platform::onewire {
-
-// ROM-level commands.
-constexpr std::uint8_t kSearchRom = 0xF0;
-constexpr std::uint8_t kReadRom = 0x33;
-constexpr std::uint8_t kMatchRom = 0x55;
-constexpr std::uint8_t kSkipRom = 0xCC;
-
-// One bit position of a ROM search: the master reads the bit and its complement, then
-// writes the direction. The devices whose bit differs from the direction drop out.
-struct SearchTriplet {
-    bool id_bit = true;
-    bool complement_bit = true;
-    bool direction = true;
-};
 
 class EmulatedLine {
 public:

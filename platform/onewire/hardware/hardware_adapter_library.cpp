@@ -6,12 +6,12 @@
 #include <span>
 
 #include "platform/clock/system_clock.h"
-#include "platform/onewire/emulated/emulated_line.h"
-#include "platform/onewire/emulated/rom_search.h"
 #include "platform/onewire/hardware/libusb_transport.h"
 #include "platform/onewire/hardware/line_driver_master.h"
 #include "platform/onewire/hardware/passive_master.h"
 #include "platform/onewire/hardware/usb_bridge_master.h"
+#include "platform/onewire/rom_commands.h"
+#include "platform/onewire/rom_search.h"
 
 namespace platform::onewire {
 namespace {

@@ -2,10 +2,10 @@
 
 #include <array>
 
-#include "platform/onewire/emulated/emulated_line.h"
-#include "platform/onewire/emulated/rom_search.h"
 #include "platform/onewire/hardware/line_driver_commands.h"
 #include "platform/onewire/rom_code.h"
+#include "platform/onewire/rom_commands.h"
+#include "platform/onewire/rom_search.h"
 
 namespace platform::onewire {
 namespace {

@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <array>
 
-#include "platform/onewire/emulated/rom_search.h"
 #include "platform/onewire/hardware/usb_bridge_commands.h"
 #include "platform/onewire/rom_code.h"
+#include "platform/onewire/rom_commands.h"
+#include "platform/onewire/rom_search.h"
 
 namespace platform::onewire {
 namespace {
