@@ -3,8 +3,10 @@
 //   --emulate=MODEL[,MODEL...]  emulated loggers on an in-process 1-Wire line
 //   --emulator-speed N          their clocks run N times faster (N > 0)
 //   --emulator-state FILE       where the first of them keeps its memory between runs
+//   --standard-speed            real adapters: the 1-Wire line at standard speed only and
+//                               the serial adapter at 9600 baud (long or noisy lines)
 //   --help
-// Every option takes its value either after "=" or as the next argument.
+// Every option with a value takes it either after "=" or as the next argument.
 #include <string>
 #include <vector>
 
@@ -13,7 +15,8 @@
 namespace zmt2 {
 
 inline constexpr const char* kUsage =
-    "usage: ZMT2 [--emulate=MODEL[,MODEL...] [--emulator-speed N] [--emulator-state FILE]]";
+    "usage: ZMT2 [--emulate=MODEL[,MODEL...] [--emulator-speed N] [--emulator-state FILE]] "
+    "[--standard-speed]";
 
 struct CommandLine {
     platform::onewire::LibraryOptions Library;

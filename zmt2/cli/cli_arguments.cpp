@@ -154,7 +154,8 @@ bool IsCsvFile(const std::filesystem::path& file) {
 CliArguments ParseCliArguments(const std::vector<std::string>& arguments) {
     static const OptionTable kGlobal{{"--emulate", true},        {"--emulator-state", true},
                                      {"--emulator-speed", true}, {"--ini", true},
-                                     {"--json", false},          {"--help", false}};
+                                     {"--json", false},          {"--help", false},
+                                     {"--standard-speed", false}};
     CliArguments result;
     std::map<std::string, std::string> global;
     std::size_t i = TakeOptions(arguments, 0, kGlobal, global, true);
@@ -167,12 +168,13 @@ CliArguments ParseCliArguments(const std::vector<std::string>& arguments) {
     }
     if (i == arguments.size()) Bad("no command given");
 
-    // The emulator options mean what they mean to the program.
+    // The emulator and speed options mean what they mean to the program.
     std::vector<std::string> program_options;
     for (const char* name : {"--emulate", "--emulator-state", "--emulator-speed"}) {
         if (global.contains(name))
             program_options.push_back(std::string(name) + "=" + global[name]);
     }
+    if (global.contains("--standard-speed")) program_options.emplace_back("--standard-speed");
     try {
         result.Library = zmt2::ParseCommandLine(program_options).Library;
     } catch (const std::invalid_argument& error) {

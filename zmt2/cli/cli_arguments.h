@@ -2,7 +2,7 @@
 // The command line of zmt2-cli:
 //
 //   zmt2-cli [--emulate=MODEL] [--emulator-state FILE] [--emulator-speed N] [--ini FILE]
-//            [--json] COMMAND [OPTIONS]
+//            [--json] [--standard-speed] COMMAND [OPTIONS]
 //
 //   status | measure | stop | set-clock
 //   download [--out FILE]                   FILE ending in .zmt or .csv; CSV on stdout
@@ -23,7 +23,7 @@ namespace zmt2::cli {
 
 inline constexpr const char* kUsage =
     "usage: zmt2-cli [--emulate=MODEL] [--emulator-state FILE] [--emulator-speed N]\n"
-    "                [--ini FILE] [--json] COMMAND\n"
+    "                [--ini FILE] [--json] [--standard-speed] COMMAND\n"
     "commands: status | measure | stop | set-clock | download [--out FILE.zmt|FILE.csv]\n"
     "          start --period MIN [--delay MIN | --at 'YYYY-MM-DD HH:MM'] [--low C] [--high C]\n"
     "                [--rollover] [--no-set-clock] [--discard | --save FILE]\n"
