@@ -196,7 +196,6 @@ void HardwareAdapterLibrary::GiveBack(const std::shared_ptr<Adapter>& adapter) {
         idle_since_ = clock_.TickMs();
         if (adapter->master->Failed() || !(adapter->info == wanted_)) done = std::move(kept_);
     }
-    idle_check_.notify_all();
 }
 
 void HardwareAdapterLibrary::CloseWhenIdle(std::stop_token stop) {

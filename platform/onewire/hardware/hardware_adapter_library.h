@@ -153,7 +153,7 @@ private:
     bool lent_ = false;  // the kept adapter is a session's, or one is being brought up
     std::int64_t idle_since_ = 0;
     std::map<std::int16_t, int> port_baud_;  // type 1: the rate that works on a COM port
-    std::condition_variable_any idle_check_;
+    std::condition_variable_any idle_check_;  // only to wait on with a stop token
     std::jthread idle_closer_;  // started with the first adapter kept
 };
 
