@@ -32,6 +32,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
             result.ShowHelp = true;
             continue;
         }
+        if (argument == "--version") {
+            result.ShowVersion = true;
+            continue;
+        }
         if (argument == "--standard-speed") {
             result.Library.standard_speed = true;
             continue;

@@ -52,6 +52,7 @@ void SetColumns(StringGrid& grid, const std::vector<Column>& columns) {
         grid.SetColWidth(col, column.width);
         grid.SetCell(col, 0, QString::fromUtf8(column.heading));
     }
+    grid.FitColumnsToTexts();
 }
 
 void PutOnClipboard(const QString& text) {
@@ -154,6 +155,7 @@ void DataTab::TableHistDiapasonFill() {
         StringGridHist->SetCell(0, bin + 1, FromUtf8(HistogramLabel(bin, chip_type)));
     }
     StringGridHist->EndUpdate();
+    StringGridHist->FitColumnsToTexts();
 }
 
 bool DataTab::MinutesView() const {
@@ -211,6 +213,7 @@ void DataTab::FillLogGrid() {
         time += static_cast<double>(mission.SampleInterval);
     }
     StringGridLog->EndUpdate();
+    StringGridLog->FitColumnsToTexts();
     // A view that followed the end of the log keeps following it.
     const int last = StringGridLog->RowCount() - 1;
     if (StringGridLog->Row() > last - 4) StringGridLog->SelectRow(last);

@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "platform/profile/profile_file.h"
+#include "zmt2/app/build_info.h"
 #include "zmt2/app/profile_values.h"
 #include "zmt2/app/startup_settings.h"
 #include "zmt2/cli/cli_commands.h"
@@ -63,7 +64,11 @@ int RunCli(const std::vector<std::string>& arguments, const CliEnvironment& envi
     try {
         const CliArguments parsed = ParseCliArguments(arguments);
         if (parsed.ShowHelp) {
-            environment.Out << kUsage << '\n';
+            environment.Out << kHelp;
+            return 0;
+        }
+        if (parsed.ShowVersion) {
+            environment.Out << "zmt2-cli " << build::kFileVersion << '\n';
             return 0;
         }
         RunCommand(parsed, environment);

@@ -8,11 +8,11 @@
 namespace zmt2::files {
 
 FileCommands::FileCommands(LoggerState& state, FileCommandDialogs& dialogs, platform::Clock& clock,
-                           std::string program_folder, FileWriter writer)
+                           MissionFolder folder, FileWriter writer)
     : state_(state),
       dialogs_(dialogs),
       clock_(clock),
-      program_folder_(std::move(program_folder)),
+      folder_(std::move(folder)),
       writer_(writer ? std::move(writer) : FileWriter(platform::profile::WriteFileAtomically)) {}
 
 void FileCommands::CopyLog(LogView view) {

@@ -20,7 +20,7 @@ inline constexpr int kLatestStartDays = 44;
 std::int32_t StartDelay(const CalendarTime& now, const CalendarTime& start_date, int hour,
                         int minute);
 // The earliest start time of day after `hour`:`minute`: the next whole minute, one more
-// for chip types 1 to 3 (whose delay is at least 1).
+// for chip types 1 to 3 (whose delay is at least 1); 1 or more is on the next day.
 DateTime EarliestStartTime(int hour, int minute, std::uint8_t chip_type);
 // A time of day cut to whole minutes.
 DateTime SnapToMinute(DateTime time_of_day);

@@ -22,6 +22,7 @@ TEST(CommandLine, EmulatorAndSpeedOptionsReachTheLibraryOptions) {
     EXPECT_EQ(line.Library.emulator_state, "/tmp/s");
 
     EXPECT_TRUE(ParseCommandLine({"--help"}).ShowHelp);
+    EXPECT_TRUE(ParseCommandLine({"--version"}).ShowVersion);
 }
 
 TEST(CommandLine, BadOptionsAreRejected) {

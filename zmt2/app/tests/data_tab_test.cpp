@@ -11,6 +11,7 @@
 #include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <numeric>
 #include <vector>
 
 #include "zmt2/logger/text_format.h"
@@ -122,9 +123,14 @@ TEST_F(DataTabTest, LogViewsOfBothLoggerKinds) {
         ASSERT_EQ(grid.ColCount(), static_cast<int>(c.widths.size()));
         EXPECT_EQ(grid.RowCount(), 4);
         EXPECT_EQ(Row(grid, 0), c.headings);
+        // The designed widths, each column widened to its texts in the font in use at
+        // the expense of columns with room to spare (the window walk checks every text).
+        int total = 0;
         for (int col = 0; col < grid.ColCount(); ++col) {
-            EXPECT_EQ(grid.ColWidth(col), c.widths[static_cast<std::size_t>(col)]);
+            total += grid.ColWidth(col);
+            EXPECT_GE(grid.ColWidth(col), grid.fontMetrics().horizontalAdvance(c.headings[col]));
         }
+        EXPECT_GE(total, std::accumulate(c.widths.begin(), c.widths.end(), 0));
         EXPECT_EQ(Row(grid, 1), c.first_row);
         EXPECT_EQ(grid.Cell(0, 3) + " " + grid.Cell(1, 3), c.third_row_first_cells);
     }

@@ -32,6 +32,8 @@ TEST(CliArguments, RefusesWithAMessage) {
         {{"start", "--period=5", "--discard", "--save", "a.zmt"}, "not both"},
         {{"--emulator-speed", "10", "status"}, "need --emulate"},
         {{"--emulate=nosuch", "status"}, "nosuch"},
+        {{"--json", "status", "--json"}, "--json is given twice"},
+        {{"download", "--period", "5"}, "unknown option \"--period\""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.arguments));
@@ -68,6 +70,27 @@ TEST(CliArguments, TakesProgramOptionsThenTheCommand) {
     EXPECT_TRUE(start.RollOver);
     EXPECT_FALSE(start.SetClock);
     EXPECT_EQ(start.Save, "old.csv");
+}
+
+TEST(CliArguments, TakesProgramOptionsAfterTheCommandToo) {
+    const zmt2::cli::CliArguments parsed = ParseCliArguments(
+        {"download", "--json", "--out", "a.csv", "--ini=my.ini", "--emulate", "ds1922l"});
+    EXPECT_EQ(parsed.Action, zmt2::cli::Command::Download);
+    EXPECT_TRUE(parsed.Json);
+    EXPECT_EQ(parsed.Ini, "my.ini");
+    EXPECT_EQ(parsed.Out, "a.csv");
+    EXPECT_EQ(parsed.Library.emulate, std::vector<std::string>{"ds1922l"});
+}
+
+TEST(CliArguments, HelpAndVersionWinOverEverythingElse) {
+    const std::vector<std::vector<std::string>> help = {
+        {"--help"}, {"-h", "bogus"}, {"start", "--help"}, {"status", "-h", "--json"}};
+    for (const auto& arguments : help) {
+        SCOPED_TRACE(testing::PrintToString(arguments));
+        EXPECT_TRUE(ParseCliArguments(arguments).ShowHelp);
+    }
+    EXPECT_TRUE(ParseCliArguments({"--version"}).ShowVersion);
+    EXPECT_TRUE(ParseCliArguments({"start", "--version"}).ShowVersion);
 }
 
 }  // namespace

@@ -270,13 +270,7 @@ TEST_P(MissionTest, ProgrammedRecordedDownloadedAndStopped) {
     EXPECT_FLOAT_EQ(mission.SampleInterval, static_cast<float>(kMinute));
     const DateTime first_sample =
         mission.FirstSampleTime - order.skipped * double{mission.SampleInterval};
-    if (type0) {
-        EXPECT_NEAR(first_sample, seen.chosen_start, 1e-6);  // on the chosen minute
-    } else {
-        // Started when the delay had run out, within the minute before the chosen start.
-        EXPECT_GE(first_sample, seen.chosen_start - kMinute - 1e-6);
-        EXPECT_LT(first_sample, seen.chosen_start);
-    }
+    EXPECT_NEAR(first_sample, seen.chosen_start, 1e-6);  // on the chosen minute
     const zmt2::testing::Triangle surroundings = zmt2::testing::TriangleFor(c.kind);
     const double tolerance = type0 ? 0.26 : 0.1;
     int wrong = 0;
@@ -357,10 +351,10 @@ TEST_P(MissionTest, ProgrammedRecordedDownloadedAndStopped) {
         zmt2::StartStampText(state.MissionStartDay, state.MissionStartMonth, state.MissionStartYear,
                              state.MissionStartHour, state.MissionStartMinute);
     EXPECT_EQ(LastText(calls, "ShowStatusPanels"), "Остановлен, старт " + stamp);
+    const zmt2::CalendarTime start = zmt2::DecodeDateTime(seen.chosen_start + 1e-7);
+    EXPECT_EQ(stamp, zmt2::StartStampText(start.Day, start.Month, start.Year % 100, start.Hour,
+                                          start.Minute));
     if (type0) {
-        const zmt2::CalendarTime start = zmt2::DecodeDateTime(seen.chosen_start);
-        EXPECT_EQ(stamp, zmt2::StartStampText(start.Day, start.Month, start.Year % 100, start.Hour,
-                                              start.Minute));
         EXPECT_EQ(state.Type0Control & 0x80, 0x80);  // the clock stopped after the mission
     }
 }
@@ -550,8 +544,8 @@ TEST(MicroLanLine, CalibrationCodesEditedDuringTheirReadAreWritten) {
     // Match ROM, the ROM, then the read command with the address of page 18.
     constexpr std::uint8_t kMatchRom = 0x55;
     rig.Tap().SetTamper(kMatchRom, [press, &state](std::vector<std::uint8_t>& answer) {
-        const bool page18 = answer.size() > 11 && answer[9] == 0x69 && answer[10] == 0x40 &&
-                            answer[11] == 0x02;
+        const bool page18 =
+            answer.size() > 11 && answer[9] == 0x69 && answer[10] == 0x40 && answer[11] == 0x02;
         if (!page18 || !press->armed || press->pressed) return;
         auto lock = state.Lock();  // the dialog, on the window thread, in the middle of it
         state.CalibrationPage18[1] ^= 0x10;

@@ -32,10 +32,12 @@ bool Mission::Start(std::int64_t now) {
     }
     memory_[kGeneralStatus] =
         static_cast<std::uint8_t>((memory_[kGeneralStatus] & ~kMemoryCleared) | kMissionRunning);
+    // The delay runs on the clock's whole minutes: the first sample falls on the first
+    // minute boundary after the command, plus the delay.
     const std::int64_t delay = GetLe(std::span(memory_).subspan(kStartDelay, 3));
     const std::int64_t unit =
         (memory_[kRtcControl] & kRateInSeconds) != 0 ? kMsPerSecond : kMsPerMinute;
-    schedule_ = SampleSchedule{now + delay * kMsPerMinute, rate * unit, 0};
+    schedule_ = SampleSchedule{(now / kMsPerMinute + 1 + delay) * kMsPerMinute, rate * unit, 0};
     return true;
 }
 
@@ -78,8 +80,9 @@ bool Mission::CatchUp(std::int64_t now) {
 }
 
 std::uint32_t Mission::DelayLeft(std::int64_t now) const {
+    // Counted down at every minute boundary; 0 in the minute before the first sample.
     if (schedule_.Sampling(now)) return 0;
-    return static_cast<std::uint32_t>((schedule_.first_ms - now + kMsPerMinute - 1) / kMsPerMinute);
+    return static_cast<std::uint32_t>(schedule_.first_ms / kMsPerMinute - 1 - now / kMsPerMinute);
 }
 
 void Mission::TakeSample(std::int64_t at) {

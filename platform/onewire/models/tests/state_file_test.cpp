@@ -71,7 +71,7 @@ TEST_F(StateFile, LoggerKeepsClockMissionAndMemoryAcrossRuns) {
         auto logger = MakeTestLogger(kind, host, Constant(20.0), path);
         Master master(*logger);
         const std::uint16_t mission_samples = kind == LoggerKind::Type0 ? 0x21A : 0x220;
-        EXPECT_EQ(master.ReadByte(mission_samples), kind == LoggerKind::Type0 ? 15 : 16);
+        EXPECT_EQ(master.ReadByte(mission_samples), 15);  // at 12:01 to 12:15
         EXPECT_EQ(master.ReadByte(0x1C0), 15);
         EXPECT_EQ(master.ReadByte(0x201), 0x15);  // 12:15
     }
