@@ -62,7 +62,8 @@ bool ReadLog(LoggerMemory& memory, const std::vector<PageRange>& ranges, std::in
     for (const PageRange& range : ranges) {
         const auto offset = static_cast<std::size_t>(range.first - log_page) * kPageSize;
         const auto bytes = static_cast<std::size_t>(range.count) * kPageSize;
-        if (!memory.ReadPages(range.first, range.count, std::span(image).subspan(offset, bytes))) {
+        if (!memory.ReadLogPages(range.first, range.count,
+                                 std::span(image).subspan(offset, bytes))) {
             return false;
         }
     }

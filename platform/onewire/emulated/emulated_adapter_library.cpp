@@ -2,7 +2,8 @@
 
 #include <span>
 
-#include "platform/onewire/emulated/rom_search.h"
+#include "platform/onewire/emulated/line_search.h"
+#include "platform/onewire/rom_commands.h"
 
 namespace platform::onewire {
 

@@ -26,7 +26,7 @@ LoggerModel::~LoggerModel() {
 }
 
 void LoggerModel::OnReset() {
-    ++timing_.resets;
+    ++(speed_ == BusSpeed::Standard ? timing_.resets : timing_.overdrive_resets);
     selected_ = false;
     command_.reset();
     SaveIfChanged();
@@ -39,7 +39,7 @@ void LoggerModel::OnSelected() {
 }
 
 std::uint8_t LoggerModel::TouchByte(std::uint8_t out) {
-    ++timing_.bytes;
+    ++(speed_ == BusSpeed::Standard ? timing_.bytes : timing_.overdrive_bytes);
     if (!selected_) return 0xFF;
     if (faults_.silent_after_bytes >= 0 && transaction_bytes_ >= faults_.silent_after_bytes) {
         return 0xFF;
@@ -47,7 +47,11 @@ std::uint8_t LoggerModel::TouchByte(std::uint8_t out) {
     ++transaction_bytes_;
     if (!command_seen_) {
         command_seen_ = true;
-        command_ = chip_->BeginCommand(out, faults_);
+        FaultPlan faults = faults_;
+        if (speed_ == BusSpeed::Overdrive && faults.overdrive_bad_crc_page >= 0) {
+            faults.bad_crc_page = faults.overdrive_bad_crc_page;
+        }
+        command_ = chip_->BeginCommand(out, faults);
         return 0xFF;
     }
     return command_ ? command_->Touch(out) : 0xFF;

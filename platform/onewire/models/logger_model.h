@@ -1,6 +1,7 @@
 #pragma once
 // An emulated logger on the 1-Wire line: the ROM, the transaction around the chip's
-// function commands, the injected faults, the bus time spent, and the state file.
+// function commands, the injected faults, the bus time spent, and the state file. Both
+// logger families support overdrive speed.
 #include <memory>
 #include <string>
 
@@ -25,6 +26,8 @@ public:
     void OnReset() override;
     void OnSelected() override;
     std::uint8_t TouchByte(std::uint8_t out) override;
+    bool SupportsOverdrive() const override { return true; }
+    void OnSpeed(BusSpeed speed) override { speed_ = speed; }
 
     FaultPlan& Faults() { return faults_; }
     const BusTiming& Timing() const { return timing_; }
@@ -45,6 +48,7 @@ private:
     BusTiming timing_;
     std::string state_error_;
 
+    BusSpeed speed_ = BusSpeed::Standard;
     bool selected_ = false;
     bool command_seen_ = false;
     int transaction_bytes_ = 0;

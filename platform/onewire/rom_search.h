@@ -1,16 +1,24 @@
 #pragma once
-// The master's side of the ROM search. The search position lives in the caller's
-// AdapterState buffer, so every caller (and every session) that hands the same buffer
-// continues the same search. A pass runs over the emulated line, or over any line master
-// that can run one (real adapters do it bit by bit or with their own search helpers).
+// The master's side of the ROM search, shared by the real adapters' backends and the
+// emulated line's library. The search position lives in the caller's AdapterState
+// buffer, so every caller (and every session) that hands the same buffer continues the
+// same search. A pass runs over any line master that can run one (bit by bit, or with an
+// adapter's own search helper).
 #include <functional>
 #include <optional>
 
 #include "platform/onewire/adapter_library.h"
 #include "platform/onewire/device_model.h"
-#include "platform/onewire/emulated/emulated_line.h"
 
 namespace platform::onewire {
+
+// One bit position of a ROM search: the master reads the bit and its complement, then
+// writes the direction. The devices whose bit differs from the direction drop out.
+struct SearchTriplet {
+    bool id_bit = true;
+    bool complement_bit = true;
+    bool direction = true;
+};
 
 struct SearchState {
     Rom rom{};  // the current device
@@ -52,15 +60,10 @@ std::optional<Rom> TraceByTriplets(TripletLine& line, const Rom& path, int last_
 // is over, the line has no presence or the search found no valid ROM; the next call then
 // starts a new pass.
 bool SearchNext(const SearchPass& pass, SearchState& state);
-bool SearchNext(EmulatedLine& line, SearchState& state);
 
 // The library's ROM call on the search state in `buffer`: rom[0] == 0 reads the current
 // device's ROM into `rom`, otherwise `rom` becomes the current device and the search
 // starts again from the beginning.
 void ExchangeRom(AdapterState& buffer, RomWords& rom);
-
-// Whether a device with exactly this ROM is on the line: a search that follows the ROM's
-// own bits reaches it.
-bool RomPresent(EmulatedLine& line, const Rom& rom);
 
 }  // namespace platform::onewire

@@ -1,9 +1,10 @@
-#include "platform/onewire/emulated/rom_search.h"
+#include "platform/onewire/rom_search.h"
 
 #include <algorithm>
 #include <optional>
 
 #include "platform/onewire/rom_code.h"
+#include "platform/onewire/rom_commands.h"
 
 namespace platform::onewire {
 namespace {
@@ -13,18 +14,6 @@ constexpr int kRomBits = 64;
 constexpr std::size_t kRomOffset = 0;
 constexpr std::size_t kLastDiscrepancyOffset = 8;
 constexpr std::size_t kLastDeviceOffset = 9;
-
-// The emulated line is searched by its own triplets.
-class EmulatedTriplets final : public TripletLine {
-public:
-    explicit EmulatedTriplets(EmulatedLine& line) : line_(line) {}
-    bool Reset() override { return line_.Reset(); }
-    std::uint8_t TouchByte(std::uint8_t out) override { return line_.TouchByte(out); }
-    SearchTriplet Triplet(bool preferred) override { return line_.Triplet(preferred); }
-
-private:
-    EmulatedLine& line_;
-};
 
 }  // namespace
 
@@ -78,21 +67,6 @@ bool SearchNext(const SearchPass& pass, SearchState& state) {
     state.last_discrepancy = last_zero;
     state.last_device = last_zero == 0;
     return true;
-}
-
-bool SearchNext(EmulatedLine& line, SearchState& state) {
-    EmulatedTriplets triplets(line);
-    return SearchNext(
-        [&](const Rom& path, int last_discrepancy, int& last_zero) {
-            return TraceByTriplets(triplets, path, last_discrepancy, last_zero);
-        },
-        state);
-}
-
-bool RomPresent(EmulatedLine& line, const Rom& rom) {
-    EmulatedTriplets triplets(line);
-    int last_zero = 0;
-    return TraceByTriplets(triplets, rom, kRomBits + 1, last_zero) == rom;
 }
 
 void ExchangeRom(AdapterState& buffer, RomWords& rom) {
