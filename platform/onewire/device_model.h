@@ -4,6 +4,7 @@
 // every further byte of the transaction goes to that device's TouchByte.
 #include <array>
 #include <cstdint>
+#include <string>
 
 namespace platform::onewire {
 
@@ -21,6 +22,10 @@ public:
     // One byte time slot group: the master sends `out` (0xFF to read) and sees the
     // wired-AND of what it sent and what the device drives.
     virtual std::uint8_t TouchByte(std::uint8_t out) = 0;
+
+    // Why the device could not keep its state where it keeps it between runs (the file
+    // and the system's reason), for the user; empty when it could or keeps none.
+    virtual std::string StateNotice() const { return {}; }
 };
 
 }  // namespace platform::onewire

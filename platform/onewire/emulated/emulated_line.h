@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "platform/onewire/device_model.h"
@@ -40,6 +41,9 @@ public:
     // False when it was not attached.
     bool Detach(const DeviceModel* device);
     std::size_t DeviceCount() const;
+    // The devices' state notices (DeviceModel::StateNotice), one per line; empty when
+    // none has one.
+    std::string StateNotices() const;
 
     // Reset pulse: ends every transaction; true when at least one device answers with
     // presence.
