@@ -5,6 +5,7 @@
 // TouchByte.
 #include <array>
 #include <cstdint>
+#include <string>
 
 #include "platform/onewire/bus_speed.h"
 
@@ -31,6 +32,9 @@ public:
     // The line tells the device the speed it runs at from now on: overdrive after an
     // overdrive ROM command, standard after a reset at standard speed.
     virtual void OnSpeed(BusSpeed) {}
+    // Why the device could not keep its state where it keeps it between runs (the file
+    // and the system's reason), for the user; empty when it could or keeps none.
+    virtual std::string StateNotice() const { return {}; }
 };
 
 }  // namespace platform::onewire

@@ -158,7 +158,7 @@ void TfrmGauge::FormCreate() {
     adjustSize();
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     const PositionPx position = ReadWindowPosition(
-        ini_, "FormMain", {screen.width(), screen.height()}, {width(), height()});
+        ini_.Read(), "FormMain", {screen.width(), screen.height()}, {width(), height()});
     move(position.Left, position.Top);
 
     LoadStartupSettings(ini_, state_);

@@ -13,7 +13,10 @@ FileCommands::FileCommands(LoggerState& state, FileCommandDialogs& dialogs, plat
       dialogs_(dialogs),
       clock_(clock),
       folder_(std::move(folder)),
-      writer_(writer ? std::move(writer) : FileWriter(platform::profile::WriteFileAtomically)) {}
+      writer_(writer ? std::move(writer)
+                     : FileWriter([](const std::filesystem::path& path, std::string_view bytes) {
+                           return platform::profile::WriteFileAtomically(path, bytes);
+                       })) {}
 
 void FileCommands::CopyLog(LogView view) {
     const auto snapshot = TakeMissionSnapshot(state_);

@@ -28,6 +28,18 @@ std::size_t EmulatedLine::DeviceCount() const {
     return devices_.size();
 }
 
+std::string EmulatedLine::StateNotices() const {
+    std::lock_guard lock(mutex_);
+    std::string notices;
+    for (const auto& device : devices_) {
+        const std::string notice = device->StateNotice();
+        if (notice.empty()) continue;
+        if (!notices.empty()) notices += '\n';
+        notices += notice;
+    }
+    return notices;
+}
+
 bool EmulatedLine::Reset(BusSpeed speed) {
     std::lock_guard lock(mutex_);
     bus_us_ += ResetMicroseconds(speed);

@@ -19,6 +19,7 @@
 #include <mutex>
 #include <set>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "platform/onewire/device_model.h"
@@ -36,6 +37,9 @@ public:
     // False when it was not attached.
     bool Detach(const DeviceModel* device);
     std::size_t DeviceCount() const;
+    // The devices' state notices (DeviceModel::StateNotice), one per line; empty when
+    // none has one.
+    std::string StateNotices() const;
 
     // Reset pulse at `speed`: ends the transactions of the devices at that speed (one at
     // standard speed ends every transaction and brings every device back to standard

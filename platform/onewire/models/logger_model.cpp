@@ -2,17 +2,18 @@
 
 namespace platform::onewire::models {
 
-LoggerModel::LoggerModel(StateOwner owner, std::unique_ptr<LoggerChip> chip, std::string state_file)
+LoggerModel::LoggerModel(StateOwner owner, std::unique_ptr<LoggerChip> chip,
+                         std::optional<StateFile> state_file)
     : owner_(std::move(owner)), chip_(std::move(chip)), state_file_(std::move(state_file)) {
-    if (state_file_.empty()) return;
-    if (const auto payload = ReadStateFile(state_file_, owner_)) {
+    if (!state_file_) return;
+    if (const auto payload = state_file_->Read()) {
         StateReader in(*payload);
         try {
             chip_->Load(in);
             in.ExpectEnd();
         } catch (const StateFileError& error) {
-            throw StateFileError("logger state file \"" + state_file_ + "\" is damaged (" +
-                                 error.what() + ")");
+            throw StateFileError("logger state file \"" + state_file_->Path() +
+                                 "\" is damaged (" + error.what() + ")");
         }
     }
 }
@@ -58,10 +59,10 @@ std::uint8_t LoggerModel::TouchByte(std::uint8_t out) {
 }
 
 void LoggerModel::SaveState() {
-    if (state_file_.empty()) return;
+    if (!state_file_) return;
     StateWriter out;
     chip_->Save(out);
-    WriteStateFile(state_file_, owner_, out.Data());
+    state_file_->Write(out.Data());
 }
 
 void LoggerModel::SaveIfChanged() {

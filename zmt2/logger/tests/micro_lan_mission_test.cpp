@@ -4,10 +4,12 @@
 // cycles (on the worker thread, as the window's own handlers would run between its
 // synchronised calls) and moves virtual time on from there.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <numeric>
@@ -392,6 +394,27 @@ TEST(MicroLanLine, TwoLoggersAreIdentifiedInTurnEveryCycle) {
     EXPECT_EQ(Count(calls, "TableHistDiapasonFill"), captions.size());
     EXPECT_EQ(captions.back(), rig.thread->CaptionText());
     EXPECT_EQ(Count(calls, "ShowStatusBar", "Регистратор не подключен"), 0u);
+}
+
+// An emulated logger whose state file cannot be written: the status bar says so with the
+// file and the reason after the link's state.
+TEST(MicroLanLine, AStateFileThatCannotBeWrittenShowsOnTheStatusBar) {
+    struct Folder {
+        std::filesystem::path path = std::filesystem::temp_directory_path() /
+                                     ("zmt2_unsaved_" + std::to_string(::getpid()));
+        Folder() { std::filesystem::create_directories(path); }
+        ~Folder() { std::filesystem::remove_all(path); }
+    } folder;  // outlives the rig
+    const std::string state_file = (folder.path / "logger.state").string();
+    MissionRig rig;
+    rig.line->Attach(zmt2::testing::models::MakeLogger(
+        LoggerKind::Ds1923, platform::onewire::MakeRom(0x41, 0x1234),
+        {&rig.clock, 0, 1.0, state_file, nullptr}));
+    std::filesystem::create_directory(state_file);  // the file's place is taken
+    const std::string expected =
+        "Связь OK: logger state file \"" + state_file + "\" cannot be written: Is a directory";
+    rig.script.Then("shown", [&] { return Count(rig.window.Calls(), "ShowStatusBar", expected) >= 1; });
+    EXPECT_TRUE(rig.Run());
 }
 
 // A logger taken off the line fails the cycles at once, keeps its caption for two more

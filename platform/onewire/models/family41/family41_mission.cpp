@@ -12,6 +12,9 @@ namespace {
 constexpr std::uint32_t kCounterMask = 0xFFFFFF;
 constexpr std::uint32_t kRateMask = 0x3FFF;
 constexpr std::uint32_t kLogBytes = kMemorySize - kLog;
+// Sample rates of 1 to 16383 seconds or minutes, a start delay of up to 2^24 - 1 minutes.
+constexpr ScheduleLimits kScheduleLimits{{kMsPerSecond, kMsPerMinute}, kRateMask,
+                                         0x1000000 * kMsPerMinute};
 
 // Writes one sample of `width` bytes: the high byte, then the low byte.
 void Store(std::span<std::uint8_t> memory, std::uint32_t address, int width, std::uint16_t value) {
@@ -39,6 +42,12 @@ bool Mission::Start(std::int64_t now) {
         (memory_[kRtcControl] & kRateInSeconds) != 0 ? kMsPerSecond : kMsPerMinute;
     schedule_ = SampleSchedule{(now / kMsPerMinute + 1 + delay) * kMsPerMinute, rate * unit, 0};
     return true;
+}
+
+void Mission::Load(StateReader& in, std::int64_t clock_time) {
+    schedule_.Load(in, kScheduleLimits);
+    schedule_.CheckCounted(GetLe(std::span(memory_).subspan(kMissionSamples, 3)));
+    if (Running()) schedule_.CheckOwed(clock_time);
 }
 
 void Mission::Stop() {

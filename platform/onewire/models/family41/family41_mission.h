@@ -38,7 +38,9 @@ public:
     bool CatchUp(std::int64_t now);
 
     void Save(StateWriter& out) const { schedule_.Save(out); }
-    void Load(StateReader& in) { schedule_.Load(in); }
+    // Throws StateFileError for a mission the chip cannot have, or one that owes more
+    // samples by `clock_time` (the saved clock) than the chip can count.
+    void Load(StateReader& in, std::int64_t clock_time);
 
 private:
     struct Readings {
