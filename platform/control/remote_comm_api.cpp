@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "platform/control/control_client.h"
 #include "platform/rundir/run_dir.h"
@@ -9,6 +10,18 @@
 namespace platform::control {
 
 using namespace commapi;
+
+namespace {
+
+Request Ask(Op op, std::uint32_t value = 0, std::uint32_t value2 = 0) {
+    Request request;
+    request.op = op;
+    request.value = value;
+    request.value2 = value2;
+    return request;
+}
+
+}  // namespace
 
 struct RemoteFile : CommFile {
     explicit RemoteFile(const std::filesystem::path& socket) : client(socket) {}
@@ -33,7 +46,7 @@ bool RemoteCommApi::Fail(DWORD error) {
     return false;
 }
 
-bool RemoteCommApi::Call(HANDLE file, Request& request, Response& response) {
+bool RemoteCommApi::Call(HANDLE file, Request request, Response& response) {
     RemoteFile* remote = nullptr;
     {
         std::lock_guard lock(mutex_);
@@ -52,10 +65,14 @@ bool RemoteCommApi::Call(HANDLE file, Request& request, Response& response) {
     return response.ok;
 }
 
+bool RemoteCommApi::Call(HANDLE file, Request request) {
+    Response response;
+    return Call(file, std::move(request), response);
+}
+
 HANDLE RemoteCommApi::CreateFile(std::string_view name) {
     auto remote = std::make_unique<RemoteFile>(socket_);
-    Request request;
-    request.op = Op::CreateFile;
+    Request request = Ask(Op::CreateFile);
     request.text = std::string(name);
     const std::optional<Response> answer = remote->client.Call(request);
     if (!answer) {
@@ -72,10 +89,7 @@ HANDLE RemoteCommApi::CreateFile(std::string_view name) {
 }
 
 bool RemoteCommApi::CloseHandle(HANDLE file) {
-    Request request;
-    request.op = Op::CloseHandle;
-    Response response;
-    const bool ok = Call(file, request, response);
+    const bool ok = Call(file, Ask(Op::CloseHandle));
     std::unique_ptr<RemoteFile> closed;
     {
         std::lock_guard lock(mutex_);
@@ -96,11 +110,8 @@ bool RemoteCommApi::CloseHandle(HANDLE file) {
 bool RemoteCommApi::ReadFile(HANDLE file, void* buffer, DWORD count, DWORD* read) {
     *read = 0;
     if (count > kMaxData) return Fail(ERROR_INVALID_PARAMETER);
-    Request request;
-    request.op = Op::ReadFile;
-    request.value = count;
     Response response;
-    const bool ok = Call(file, request, response);
+    const bool ok = Call(file, Ask(Op::ReadFile, count), response);
     const std::size_t got = std::min<std::size_t>(response.data.size(), count);
     if (got != 0) std::memcpy(buffer, response.data.data(), got);
     *read = static_cast<DWORD>(got);
@@ -110,142 +121,98 @@ bool RemoteCommApi::ReadFile(HANDLE file, void* buffer, DWORD count, DWORD* read
 bool RemoteCommApi::WriteFile(HANDLE file, const void* buffer, DWORD count, DWORD* written) {
     *written = 0;
     if (count > kMaxData) return Fail(ERROR_INVALID_PARAMETER);
-    Request request;
-    request.op = Op::WriteFile;
+    Request request = Ask(Op::WriteFile);
     const auto* bytes = static_cast<const std::uint8_t*>(buffer);
     request.data.assign(bytes, bytes + count);
     Response response;
-    const bool ok = Call(file, request, response);
+    const bool ok = Call(file, std::move(request), response);
     *written = std::min(response.value, count);
     return ok;
 }
 
 bool RemoteCommApi::FlushFileBuffers(HANDLE file) {
-    Request request;
-    request.op = Op::FlushFileBuffers;
-    Response response;
-    return Call(file, request, response);
+    return Call(file, Ask(Op::FlushFileBuffers));
 }
 
 bool RemoteCommApi::GetCommState(HANDLE file, DCB* dcb) {
-    Request request;
-    request.op = Op::GetCommState;
     Response response;
-    if (!Call(file, request, response)) return false;
+    if (!Call(file, Ask(Op::GetCommState), response)) return false;
     *dcb = response.dcb;
     return true;
 }
 
 bool RemoteCommApi::SetCommState(HANDLE file, const DCB& dcb) {
-    Request request;
-    request.op = Op::SetCommState;
+    Request request = Ask(Op::SetCommState);
     request.dcb = dcb;
-    Response response;
-    return Call(file, request, response);
+    return Call(file, std::move(request));
 }
 
 bool RemoteCommApi::SetupComm(HANDLE file, DWORD in_queue, DWORD out_queue) {
-    Request request;
-    request.op = Op::SetupComm;
-    request.value = in_queue;
-    request.value2 = out_queue;
-    Response response;
-    return Call(file, request, response);
+    return Call(file, Ask(Op::SetupComm, in_queue, out_queue));
 }
 
 bool RemoteCommApi::GetCommTimeouts(HANDLE file, COMMTIMEOUTS* timeouts) {
-    Request request;
-    request.op = Op::GetCommTimeouts;
     Response response;
-    if (!Call(file, request, response)) return false;
+    if (!Call(file, Ask(Op::GetCommTimeouts), response)) return false;
     *timeouts = response.timeouts;
     return true;
 }
 
 bool RemoteCommApi::SetCommTimeouts(HANDLE file, const COMMTIMEOUTS& timeouts) {
-    Request request;
-    request.op = Op::SetCommTimeouts;
+    Request request = Ask(Op::SetCommTimeouts);
     request.timeouts = timeouts;
-    Response response;
-    return Call(file, request, response);
+    return Call(file, std::move(request));
 }
 
 bool RemoteCommApi::PurgeComm(HANDLE file, DWORD flags) {
-    Request request;
-    request.op = Op::PurgeComm;
-    request.value = flags;
-    Response response;
-    return Call(file, request, response);
+    return Call(file, Ask(Op::PurgeComm, flags));
 }
 
 bool RemoteCommApi::EscapeCommFunction(HANDLE file, DWORD function) {
-    Request request;
-    request.op = Op::EscapeCommFunction;
-    request.value = function;
-    Response response;
-    return Call(file, request, response);
+    return Call(file, Ask(Op::EscapeCommFunction, function));
 }
 
 bool RemoteCommApi::TransmitCommChar(HANDLE file, char character) {
-    Request request;
-    request.op = Op::TransmitCommChar;
-    request.value = static_cast<std::uint8_t>(character);
-    Response response;
-    return Call(file, request, response);
+    return Call(file, Ask(Op::TransmitCommChar, static_cast<std::uint8_t>(character)));
 }
 
 bool RemoteCommApi::GetCommModemStatus(HANDLE file, DWORD* status) {
-    Request request;
-    request.op = Op::GetCommModemStatus;
     Response response;
-    if (!Call(file, request, response)) return false;
+    if (!Call(file, Ask(Op::GetCommModemStatus), response)) return false;
     *status = response.value;
     return true;
 }
 
 bool RemoteCommApi::GetCommProperties(HANDLE file, COMMPROP* properties) {
-    Request request;
-    request.op = Op::GetCommProperties;
     Response response;
-    if (!Call(file, request, response)) return false;
+    if (!Call(file, Ask(Op::GetCommProperties), response)) return false;
     *properties = response.properties;
     return true;
 }
 
 bool RemoteCommApi::ClearCommError(HANDLE file, DWORD* errors, COMSTAT* status) {
-    Request request;
-    request.op = Op::ClearCommError;
     Response response;
-    if (!Call(file, request, response)) return false;
+    if (!Call(file, Ask(Op::ClearCommError), response)) return false;
     if (errors != nullptr) *errors = response.value;
     if (status != nullptr) *status = response.status;
     return true;
 }
 
 bool RemoteCommApi::SetCommMask(HANDLE file, DWORD mask) {
-    Request request;
-    request.op = Op::SetCommMask;
-    request.value = mask;
-    Response response;
-    return Call(file, request, response);
+    return Call(file, Ask(Op::SetCommMask, mask));
 }
 
 bool RemoteCommApi::GetCommMask(HANDLE file, DWORD* mask) {
-    Request request;
-    request.op = Op::GetCommMask;
     Response response;
-    if (!Call(file, request, response)) return false;
+    if (!Call(file, Ask(Op::GetCommMask), response)) return false;
     *mask = response.value;
     return true;
 }
 
 bool RemoteCommApi::WaitCommEvent(HANDLE file, DWORD* events, DWORD timeout_ms) {
     *events = 0;
-    Request request;
-    request.op = Op::WaitCommEvent;
-    request.value = timeout_ms;
     Response response;
-    const bool ok = Call(file, request, response);
+    const bool ok = Call(file, Ask(Op::WaitCommEvent, timeout_ms), response);
     *events = response.value;
     return ok;
 }
@@ -254,16 +221,14 @@ bool RemoteCommApi::DeviceIoControl(HANDLE file, DWORD code, const void* input, 
                                     void* output, DWORD output_size, DWORD* returned) {
     if (returned != nullptr) *returned = 0;
     if (input_size > kMaxData || output_size > kMaxData) return Fail(ERROR_INVALID_PARAMETER);
-    Request request;
-    request.op = Op::DeviceIoControl;
-    request.value = code;
+    Request request = Ask(Op::DeviceIoControl, code);
     if (input != nullptr) {
         const auto* bytes = static_cast<const std::uint8_t*>(input);
         request.data.assign(bytes, bytes + input_size);
     }
     request.value2 = output == nullptr ? 0 : output_size;
     Response response;
-    const bool ok = Call(file, request, response);
+    const bool ok = Call(file, std::move(request), response);
     if (output != nullptr && !response.data.empty()) {
         std::memcpy(output, response.data.data(),
                     std::min<std::size_t>(response.data.size(), output_size));

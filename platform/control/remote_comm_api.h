@@ -56,7 +56,8 @@ public:
 private:
     // Sends `request` for the port of `file`: true when the host answered with success. The
     // answer is in `response` either way, its error code kept for GetLastError.
-    bool Call(HANDLE file, Request& request, Response& response);
+    bool Call(HANDLE file, Request request, Response& response);
+    bool Call(HANDLE file, Request request);
     bool Fail(DWORD error);
 
     const std::filesystem::path socket_;

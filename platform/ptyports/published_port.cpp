@@ -23,6 +23,10 @@ constexpr commapi::WORD kXoffLimit = kQueueSize / 2;
 constexpr commapi::WORD kXonLimit = kQueueSize / 4;
 // How long new settings wait for the data written before them to leave.
 constexpr std::int64_t kDrainMs = 2000;
+// A program may set its line several times in a row (a rate tried and taken back, say); the
+// port gets the settings the program is left with, not every step, since each set-state
+// call reprograms the chip for a good part of a second.
+constexpr std::int64_t kSettleMs = 20;
 // Escape function of the port driver: reads go on while comm errors are pending.
 constexpr ULONG kIgnoreErrorsOnReads = 20;
 constexpr ULONG kPurgeTransmit = 0, kPurgeReceive = 1;
@@ -95,6 +99,9 @@ void PublishedPort::Return() {
 }
 
 void PublishedPort::Run(std::stop_token stop) {
+    // The port is opened (its chip programmed, which takes a while) before the link
+    // appears, so that a program that finds the link finds the port ready.
+    const bool opened = OpenPort();
     try {
         terminal_ = std::make_unique<PtyTerminal>(link_, options_.group);
     } catch (const std::exception& error) {
@@ -102,7 +109,10 @@ void PublishedPort::Run(std::stop_token stop) {
         state_ = State::Gone;
         gone_ = true;
     }
-    if (terminal_ != nullptr && OpenPort()) state_ = State::Ready;
+    if (terminal_ != nullptr && opened) {
+        ApplySettings();
+        state_ = State::Ready;
+    }
     std::vector<std::uint8_t> buffer;
     while (!stop.stop_requested()) {
         AnswerRequests();
@@ -305,12 +315,18 @@ std::size_t PublishedPort::TransmitRoom() {
 
 void PublishedPort::ApplySettings() {
     if (port_ == nullptr || terminal_ == nullptr) return;
-    tty::Termios2 settings;
-    if (!terminal_->Settings(settings)) return;
-    commapi::DCB wanted = DcbFromTermios(settings, applied_);
-    wanted.XonLim = kXonLimit;
-    wanted.XoffLim = kXoffLimit;
-    if (wanted == applied_) return;
+    commapi::DCB wanted;
+    const auto changed = [&] {
+        tty::Termios2 settings;
+        if (!terminal_->Settings(settings)) return false;
+        wanted = DcbFromTermios(settings, applied_);
+        wanted.XonLim = kXonLimit;
+        wanted.XoffLim = kXoffLimit;
+        return !(wanted == applied_);
+    };
+    if (!changed()) return;
+    port_->WaitFor(kSettleMs, [&] { return port_->Removed(); });
+    if (!changed()) return;
     PORT_INFO& record = port_->Record();
     {
         // The next emptying of the transmit queue is reported afresh.

@@ -23,9 +23,21 @@ protected:
     // links through XDG_RUNTIME_DIR; its status, with its output in out_ and err_.
     int Cli(const std::vector<std::string>& command, int port = 2) {
         std::ofstream(dir_ / "ZMT2.ini") << "[Config]\nPortType=1\nPortNumber=" << port << "\n";
-        std::vector<std::string> arguments = {"--ini", (dir_ / "ZMT2.ini").string()};
+        // At 9600 baud: neither a break nor the closing of the port (which powers a real
+        // adapter down) crosses a pseudo-terminal, so an adapter that a program switched to
+        // a faster rate would not come back to 9600 for the next program.
+        std::vector<std::string> arguments = {"--ini", (dir_ / "ZMT2.ini").string(),
+                                              "--standard-speed"};
         arguments.insert(arguments.end(), command.begin(), command.end());
         return Run(arguments, {{"XDG_RUNTIME_DIR", RunDir().parent_path().string()}});
+    }
+    // The first status after the host started: the program gives an adapter 0.1 s for its
+    // first answer, which a busy machine running the sanitizer build may miss, so an
+    // adapter failure (status 3) is tried again a few times.
+    int FirstStatus() {
+        int status = 3;
+        for (int attempt = 0; attempt < 3 && status == 3; ++attempt) status = Cli({"status"});
+        return status;
     }
     // zmt2-cli on its own emulated logger, without adapters.
     int Direct(const std::vector<std::string>& arguments) { return Run(arguments, {}); }
@@ -65,7 +77,7 @@ TEST_P(ChainOverTty, StatusStartDownloadStopThroughAPublishedPort) {
     ChildProcess& host = StartHost({"--simulate", "quad:loopback,tty:" + pty + ",none,none"});
     ASSERT_TRUE(LinksAppear({"COM1", "COM2", "COM3", "COM4"})) << host.Err();
 
-    ASSERT_EQ(Cli({"status"}), 0) << err_;
+    ASSERT_EQ(FirstStatus(), 0) << err_;
     EXPECT_THAT(out_, HasSubstr(model == "ds1923" ? "DS1923" : "0x21")) << out_;
     ASSERT_EQ(Cli({"start", "--period", "1", "--discard"}), 0) << err_;
     std::this_thread::sleep_for(std::chrono::seconds(2));  // some twenty samples
@@ -93,9 +105,9 @@ INSTANTIATE_TEST_SUITE_P(Loggers, ChainOverTty, testing::Values("ds1923", "type0
 TEST_F(ChainTest, TheHostsOwnOneWireFarEndAnswersLikeARealAdapter) {
     ChildProcess& host = StartHost({"--simulate", "dual:none,onewire:ds1922l"});
     ASSERT_TRUE(LinksAppear({"COM1", "COM2"})) << host.Err();
-    ASSERT_EQ(Cli({"status"}, 2), 0) << err_;
+    ASSERT_EQ(FirstStatus(), 0) << err_;
     EXPECT_THAT(out_, HasSubstr("DS1922L"));
-    EXPECT_EQ(Cli({"status"}, 1), 4) << "an open line: no logger";
+    EXPECT_EQ(Cli({"status"}, 1), 3) << "an open line: no adapter answers";
     EXPECT_EQ(StopHost(), 0) << host.Err();
 }
 

@@ -5,15 +5,17 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <algorithm>
 #include <functional>
 #include <tuple>
 #include <utility>
 
 #include "zmt2/app/form_controls.h"
-#include "zmt2/app/form_position.h"
-#include "zmt2/app/profile_values.h"
+#include "zmt2/settings/form_position.h"
+#include "zmt2/settings/profile_values.h"
 
 namespace zmt2 {
 namespace {
@@ -41,9 +43,60 @@ TfrmConfig::TfrmConfig(LoggerState& state, platform::profile::ProfileFile ini,
       ports_(std::move(ports)) {
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName("frmConfig");
+    setProperty("HelpContext", 11);
     setFixedSize(kClientSize.Width, kClientSize.Height);
     BuildControls();
+    FitToFont();
     FormCreate();
+}
+
+// The dialog is designed for a narrower font than some machines have: where a text needs
+// more room, its control widens, the controls to its right move along, and the groups
+// and the dialog grow with them.
+void TfrmConfig::FitToFont() {
+    const auto widen = [](QWidget& control) {
+        control.resize(std::max(control.width(), control.sizeHint().width()), control.height());
+    };
+    const auto right = [](const QWidget& control) { return control.geometry().right() + 1; };
+    // A group holds its controls with the margin it has on the right as designed.
+    const auto hold = [&](QGroupBox& group, int margin) {
+        int needed = GroupTitleWidth(group);
+        for (const QWidget* control : group.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            needed = std::max(needed, right(*control) + margin);
+        }
+        group.resize(std::max(group.width(), needed), group.height());
+    };
+
+    auto& connection = *static_cast<QGroupBox*>(cbAdapter->parentWidget());
+    int labels_right = 0;
+    for (QLabel* label : connection.findChildren<QLabel*>()) {
+        widen(*label);
+        labels_right = std::max(labels_right, right(*label));
+    }
+    for (QComboBox* list : {cbAdapter, cbPort}) {
+        list->move(std::max(list->x(), labels_right + 4), list->y());
+    }
+    hold(connection, 12);
+    btnOK->move(std::max(btnOK->x(), right(connection) + 9), btnOK->y());
+    hold(*static_cast<QGroupBox*>(cbCorrection->parentWidget()), 4);
+
+    for (QCheckBox* box : {CheckBoxComment1, CheckBoxComment2, CheckBoxDate, CheckBoxTime}) {
+        widen(*box);
+    }
+    const int second_column = std::max(right(*CheckBoxComment1), right(*CheckBoxComment2)) + 6;
+    for (QCheckBox* box : {CheckBoxDate, CheckBoxTime}) {
+        box->move(std::max(box->x(), second_column), box->y());
+    }
+    hold(*static_cast<QGroupBox*>(CheckBoxDate->parentWidget()), 5);
+    widen(*CheckBoxAskNeed);
+    widen(*CheckBoxClockStop);
+    hold(*static_cast<QGroupBox*>(CheckBoxAskNeed->parentWidget()), 2);
+
+    int width = this->width();
+    for (const QWidget* control : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        width = std::max(width, right(*control) + 2);
+    }
+    setFixedWidth(width);
 }
 
 void TfrmConfig::BuildControls() {
@@ -139,16 +192,16 @@ void TfrmConfig::FormCreate() {
 }
 
 void TfrmConfig::ShowCorrection() {
-    bool type0 = true;
+    bool family21 = true;
     float correction = 0.0f;
     {
         auto lock = state_.Lock();
-        type0 = state_.ChipType == 0;
+        family21 = !IsFamily41(state_.ChipType);
         float& stored = state_.CurrentDevice.Correction;
-        stored = type0 ? ValidCorrection(stored) : 0.0f;
+        stored = family21 ? ValidCorrection(stored) : 0.0f;
         correction = stored;
     }
-    cbCorrection->setEnabled(type0);
+    cbCorrection->setEnabled(family21);
     cbCorrection->setCurrentIndex(CorrectionItem(correction));
 }
 

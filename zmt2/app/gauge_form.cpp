@@ -22,10 +22,12 @@
 #include "zmt2/app/app_icons.h"
 #include "zmt2/app/data_tab.h"
 #include "zmt2/app/form_controls.h"
+#include "zmt2/app/help_desk.h"
+#include "zmt2/app/help_topics.h"
 #include "zmt2/app/start_stop_tab.h"
-#include "zmt2/app/startup_settings.h"
 #include "zmt2/app/status_tab.h"
-#include "zmt2/app/window_placement.h"
+#include "zmt2/settings/startup_settings.h"
+#include "zmt2/settings/window_placement.h"
 
 namespace zmt2 {
 namespace {
@@ -36,8 +38,6 @@ constexpr int kPageTop = 28;
 constexpr int kPageHeight = 286;
 constexpr int kStatusBarHeight = 19;
 constexpr int kLampSize = 8;
-constexpr std::uint8_t kStatusPage = 0;
-constexpr std::uint8_t kNoPage = 3;
 constexpr std::int32_t kPollAtOnce = 1;
 
 const QColor kLampGray(128, 128, 128);
@@ -90,11 +90,15 @@ void TfrmGauge::BuildControls(QWidget& client) {
     status_tab_ = new StatusTab(state_, PageControl);
     data_tab_ = new DataTab(state_, PageControl);
     start_tab_ = new StartStopTab(state_, PageControl);
+    SetHelpTopic(*this, "main.html");
+    SetHelpTopic(*status_tab_, "status.html");
+    SetHelpTopic(*data_tab_, "data.html");
+    SetHelpTopic(*start_tab_, "startstop.html");
     PageControl->addTab(status_tab_, QStringLiteral("Состояние"));
     PageControl->addTab(data_tab_, QStringLiteral("Данные"));
     PageControl->addTab(start_tab_, QStringLiteral("Старт/стоп"));
     connect(PageControl, &QTabWidget::currentChanged, this,
-            [this](int page) { PageControlChange(page); });
+            [this](int page) { PageControlChange(static_cast<GaugePage>(page)); });
     connect(&status_tab_->SetClockButton(), &QPushButton::clicked, this,
             [this] { ButtonSetClockClick(); });
     connect(&status_tab_->MeasureButton(), &QPushButton::clicked, this,
@@ -140,7 +144,11 @@ void TfrmGauge::BuildControls(QWidget& client) {
 
 void TfrmGauge::FormCreate() {
     state_.IniPath = paths_.IniPath;
-    QGuiApplication::setApplicationDisplayName(QString::fromUtf8(kApplicationTitle));
+    const QString program_folder = QCoreApplication::applicationDirPath();
+    help_ = new HelpDesk(
+        FindHelpFolder({QString::fromStdString(paths_.HelpFolder), program_folder + "/Help",
+                        program_folder + "/../share/zmt2/help"}),
+        this);
     setWindowTitle(QStringLiteral("ZMT-2. Регистратор не подключен"));
     // The program's own numbers come from FormatFloat, which always writes a decimal
     // comma; Qt's number fields follow the default locale, which gets one as well.
@@ -150,7 +158,7 @@ void TfrmGauge::FormCreate() {
     adjustSize();
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     const PositionPx position = ReadWindowPosition(
-        ini_, "FormMain", {screen.width(), screen.height()}, {width(), height()});
+        ini_.Read(), "FormMain", {screen.width(), screen.height()}, {width(), height()});
     move(position.Left, position.Top);
 
     LoadStartupSettings(ini_, state_);
@@ -162,9 +170,9 @@ void TfrmGauge::FormCreate() {
 
     // The worker comes last: everything it reads is in place now.
     worker_ = std::make_unique<MicroLanThread>(state_, library_, window_sync_, clock_);
-    RequestPage(kStatusPage);
+    RequestPage(GaugePage::Status);
 
-    ActivatePage(kStatusPage);
+    ActivatePage(GaugePage::Status);
     show();
 }
 
@@ -228,14 +236,18 @@ void TfrmGauge::SetLampColour(const QColor& colour) {
     PanelLamp->setPalette(palette);
 }
 
-void TfrmGauge::ActivatePage(int page) {
+void TfrmGauge::ActivatePage(GaugePage page) {
     activating_page_ = true;
-    PageControl->setCurrentIndex(page);
+    PageControl->setCurrentIndex(static_cast<int>(page));
     activating_page_ = false;
-    state_.ActivePage = static_cast<std::uint8_t>(page);
+    state_.ActivePage = page;
 }
 
-void TfrmGauge::RequestPage(std::uint8_t page) {
+GaugePage TfrmGauge::CurrentPage() const {
+    return static_cast<GaugePage>(PageControl->currentIndex());
+}
+
+void TfrmGauge::RequestPage(GaugePage page) {
     if (worker_) worker_->RequestPage(page);
 }
 
@@ -269,9 +281,9 @@ void TfrmGauge::ShowStartTimes(const FormCaptions& captions) {
 }
 
 void TfrmGauge::EndOfCycle(FormCaptions& captions) {
-    if (captions.PageRequest < kNoPage) {
+    if (captions.PageRequest != GaugePage::None) {
         ActivatePage(captions.PageRequest);
-        captions.PageRequest = kNoPage;
+        captions.PageRequest = GaugePage::None;
     }
     // The window disables the main button when it posts a start or a stop; it stays so
     // until the worker has carried the request out.
@@ -290,14 +302,14 @@ void TfrmGauge::EndOfCycle(FormCaptions& captions) {
 void TfrmGauge::ShowCaption(const std::string& caption) {
     // Before the worker has named a logger there is no caption to show yet.
     if (!caption.empty()) setWindowTitle(QString::fromStdString(caption));
-    std::uint8_t chip_type = 0;
+    bool family41 = false;
     {
         auto lock = state_.Lock();
-        chip_type = state_.ChipType;
+        family41 = IsFamily41(state_.ChipType);
     }
     const bool logger = !state_.FileViewMode;
-    MenuStopClock->setEnabled(logger && chip_type == 0);
-    MenuCalibration->setEnabled(logger && chip_type != 0 && !calibration_open_);
+    MenuStopClock->setEnabled(logger && !family41);
+    MenuCalibration->setEnabled(logger && family41 && !calibration_open_);
 }
 
 StartTabValues TfrmGauge::ReadStartTab() {

@@ -19,7 +19,7 @@
 #include "platform/clock/clock.h"
 #include "platform/onewire/adapter_library.h"
 #include "platform/profile/profile_file.h"
-#include "zmt2/app/app_paths.h"
+#include "zmt2/app/application.h"
 #include "zmt2/app/confirmation.h"
 #include "zmt2/app/gauge_commands.h"
 #include "zmt2/app/gauge_window_bridge.h"
@@ -27,6 +27,7 @@
 #include "zmt2/logger/gauge_window_sync.h"
 #include "zmt2/logger/logger_state.h"
 #include "zmt2/logger/micro_lan_thread.h"
+#include "zmt2/settings/app_paths.h"
 
 class QAction;
 class QCloseEvent;
@@ -42,17 +43,17 @@ class QToolButton;
 namespace zmt2 {
 
 class DataTab;
+class HelpDesk;
 class StartStopTab;
 class StatusTab;
-
-inline constexpr const char* kApplicationTitle = "Терморегистратор ZMT-2";
 
 class TfrmGauge final : public QMainWindow, public GaugeWindowSync {
     Q_OBJECT
 
 public:
     // Runs the start-up (FormCreate) and shows the window. `current_directory`: the
-    // folder of ZMT2.ini and the help files.
+    // folder of ZMT2.ini and of the help folder (which, when missing there, is looked for
+    // beside the program and in its installed data).
     TfrmGauge(LoggerState& state, platform::onewire::AdapterLibrary& library,
               platform::Clock& clock, const std::string& current_directory,
               QWidget* parent = nullptr);
@@ -109,6 +110,8 @@ public:
     // Handles to the two refresh events, for the graph and the histogram window.
     platform::AutoResetEvent GrRefreshEvent() const;
     platform::AutoResetEvent HstRefreshEvent() const;
+    // The help, opened by F1 in any window and by the help commands.
+    HelpDesk& Help() { return *help_; }
     // ZMT2.ini, where the secondary windows keep their positions.
     const platform::profile::ProfileFile& Ini() const { return ini_; }
     // The log grid's selected rows, if any.
@@ -130,8 +133,9 @@ private:
     void SetLampColour(const QColor& colour);
     void SavePosition();
     // Activates a tab from code: the page-change handler does not run, ActivePage follows.
-    void ActivatePage(int page);
-    void RequestPage(std::uint8_t page);
+    void ActivatePage(GaugePage page);
+    GaugePage CurrentPage() const;
+    void RequestPage(GaugePage page);
     void PollAtOnce();
 
     // --- Toolbar, menus and commands (gauge_form_commands.cpp) ---
@@ -156,10 +160,10 @@ private:
     void ButtonSetClockClick();
     void ButtonMeasureClick();
     void ButtonMainClick();
-    void PageControlChange(int page);
+    void PageControlChange(GaugePage page);
     void EditCommentChange();
     // The main button's caption on a tab: "Считать" on the data tab, else by the mission.
-    QString MainButtonCaption(int page) const;
+    QString MainButtonCaption(GaugePage page) const;
     bool MissionRunning() const;
     bool Ask(const char* question, bool default_yes);
     void SetGraphCommandsEnabled(bool enabled);
@@ -172,6 +176,7 @@ private:
     const platform::profile::ProfileFile ini_;
     GaugeCommands commands_;
     Confirmation confirmation_;
+    HelpDesk* help_ = nullptr;
     QString status_text_;  // the program's own status bar text, under passing hints
     bool activating_page_ = false;
     bool calibration_open_ = false;

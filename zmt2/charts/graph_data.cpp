@@ -3,13 +3,11 @@
 #include <algorithm>
 #include <span>
 
-#include "zmt2/files/mission_text_format.h"
 #include "zmt2/logger/ds1923.h"
+#include "zmt2/logger/sample_time.h"
 
 namespace zmt2::charts {
 namespace {
-
-constexpr std::uint8_t kDs1923 = 3;
 
 // Smallest and largest value seen so far.
 class Extremes {
@@ -32,17 +30,20 @@ private:
 
 GraphData ComputeGraphData(const ChartMission& mission, const SeriesChoice& choice) {
     const auto count = static_cast<int>(mission.Temperatures.size());
-    const std::vector<DateTime> times =
-        files::AccumulatedSampleTimes(mission.FirstSampleTime, mission.SampleInterval, count);
-    const bool ds1923 = mission.ChipType == kDs1923;
+    std::vector<DateTime> times;
+    times.reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        times.push_back(SampleTime(mission.FirstSampleTime, mission.SampleInterval, i));
+    }
+    const bool humidity = ProfileOf(mission.ChipType).Humidity;
 
     GraphData data;
-    data.SeriesChoiceOffered = ds1923;
-    if (!ds1923 || choice.Temperature) {
+    data.SeriesChoiceOffered = humidity;
+    if (!humidity || choice.Temperature) {
         data.Temperature = ColourTemperatureCurve(times, mission.Temperatures, mission.LowAlarmT,
                                                   mission.HighAlarmT);
     }
-    if (ds1923) {
+    if (humidity) {
         const std::size_t humidities = std::min(times.size(), mission.Humidities.size());
         data.HumidityOnRightAxis = choice.Humidity;
         if (choice.Humidity) {

@@ -53,6 +53,7 @@ TfrmHist::TfrmHist(LoggerState& state, platform::AutoResetEvent hst_refresh, Cha
       hst_refresh_(std::move(hst_refresh)),
       settings_(std::move(settings)) {
     setAttribute(Qt::WA_DeleteOnClose);
+    setProperty("HelpContext", kHelpContextWindow);
     setWindowTitle("Гистограмма");
     BuildChart();
     BuildControls();
@@ -119,6 +120,8 @@ void TfrmHist::BuildChart() {
 void TfrmHist::BuildControls() {
     btnOK = new QPushButton("OK", this);
     btnPrint = new QPushButton("Печать", this);
+    btnOK->setProperty("HelpContext", kHelpContextWindow);
+    btnPrint->setProperty("HelpContext", kHelpContextPrint);
     connect(btnOK, &QPushButton::clicked, this, &QWidget::close);
     connect(btnPrint, &QPushButton::clicked, this, [this] { PrintWithPreview(*ChartView_, this); });
     Timer = new QTimer(this);

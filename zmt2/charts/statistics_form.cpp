@@ -16,9 +16,9 @@
 #include <tuple>
 #include <utility>
 
-#include "zmt2/app/form_position.h"
 #include "zmt2/files/mission_text_format.h"
 #include "zmt2/logger/text_format.h"
+#include "zmt2/settings/form_position.h"
 
 namespace zmt2::charts {
 namespace {
@@ -66,6 +66,7 @@ TfrmStatistics::TfrmStatistics(LoggerState& state, platform::profile::ProfileFil
       mission_(TakeChartMission(state)),
       range_(InitialRecordRange(static_cast<int>(mission_.Temperatures.size()), selection)) {
     setAttribute(Qt::WA_DeleteOnClose);
+    setProperty("HelpContext", 10);
     setWindowTitle("Статистика");
     setFixedSize(kClientSize.Width, kClientSize.Height);
     RestoreFormPosition(*this, ini_, kSection, kClientSize);

@@ -8,9 +8,9 @@
 #include <stdexcept>
 #include <string_view>
 
-#include "zmt2/app/command_line.h"
 #include "zmt2/cli/exit_status.h"
 #include "zmt2/logger/text_format.h"
+#include "zmt2/settings/command_line.h"
 
 namespace zmt2::cli {
 namespace {
@@ -151,28 +151,47 @@ bool IsCsvFile(const std::filesystem::path& file) {
     Bad("the file name \"" + file.string() + "\" must end in .zmt or .csv");
 }
 
-CliArguments ParseCliArguments(const std::vector<std::string>& arguments) {
+CliArguments ParseCliArguments(const std::vector<std::string>& given) {
     static const OptionTable kGlobal{{"--emulate", true},        {"--emulator-state", true},
                                      {"--emulator-speed", true}, {"--ini", true},
-                                     {"--json", false},          {"--help", false}};
+                                     {"--json", false},          {"--help", false},
+                                     {"--version", false},       {"--standard-speed", false}};
+    std::vector<std::string> arguments = given;
+    std::replace(arguments.begin(), arguments.end(), std::string("-h"), std::string("--help"));
+
     CliArguments result;
     std::map<std::string, std::string> global;
-    std::size_t i = TakeOptions(arguments, 0, kGlobal, global, true);
-    if (global.contains("--help")) {
-        result.ShowHelp = true;
-        return result;
-    }
+    const std::size_t i = TakeOptions(arguments, 0, kGlobal, global, true);
+    const auto wants_help_or_version = [&] {
+        result.ShowHelp = global.contains("--help");
+        result.ShowVersion = global.contains("--version");
+        return result.ShowHelp || result.ShowVersion;
+    };
+    if (wants_help_or_version()) return result;
     if (i < arguments.size() && IsOption(arguments[i])) {
         Bad("unknown option \"" + arguments[i] + "\"");
     }
     if (i == arguments.size()) Bad("no command given");
+    result.Action = ParseCommand(arguments[i]);
 
-    // The emulator options mean what they mean to the program.
+    // After the command come its own options and the program's, in any order.
+    OptionTable after_command = CommandOptions(result.Action);
+    after_command.insert(kGlobal.begin(), kGlobal.end());
+    std::map<std::string, std::string> values;
+    TakeOptions(arguments, i + 1, after_command, values, false);
+    for (const auto& [name, value] : values) {
+        if (!kGlobal.contains(name)) continue;
+        if (!global.emplace(name, value).second) Bad(name + " is given twice");
+    }
+    if (wants_help_or_version()) return result;
+
+    // The emulator and speed options mean what they mean to the program.
     std::vector<std::string> program_options;
     for (const char* name : {"--emulate", "--emulator-state", "--emulator-speed"}) {
         if (global.contains(name))
             program_options.push_back(std::string(name) + "=" + global[name]);
     }
+    if (global.contains("--standard-speed")) program_options.emplace_back("--standard-speed");
     try {
         result.Library = zmt2::ParseCommandLine(program_options).Library;
     } catch (const std::invalid_argument& error) {
@@ -184,9 +203,6 @@ CliArguments ParseCliArguments(const std::vector<std::string>& arguments) {
     }
     result.Json = global.contains("--json");
 
-    result.Action = ParseCommand(arguments[i]);
-    std::map<std::string, std::string> values;
-    TakeOptions(arguments, i + 1, CommandOptions(result.Action), values, false);
     if (result.Action == Command::Download && values.contains("--out")) {
         result.Out = values["--out"];
         if (result.Out.empty()) Bad("--out needs a file name");

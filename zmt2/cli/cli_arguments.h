@@ -1,14 +1,11 @@
 #pragma once
 // The command line of zmt2-cli:
 //
-//   zmt2-cli [--emulate=MODEL] [--emulator-state FILE] [--emulator-speed N] [--ini FILE]
-//            [--json] COMMAND [OPTIONS]
+//   zmt2-cli [OPTION]... COMMAND [COMMAND OPTION]...
 //
-//   status | measure | stop | set-clock
-//   download [--out FILE]                   FILE ending in .zmt or .csv; CSV on stdout
-//   start --period MIN [--delay MIN | --at 'YYYY-MM-DD HH:MM'] [--low C] [--high C]
-//         [--rollover] [--no-set-clock] [--discard | --save FILE]
-//
+// The program's options (--emulate, --emulator-state, --emulator-speed, --ini, --json,
+// --standard-speed, --help, --version) stand before or after the command, the command's
+// own after it.
 // Every option takes its value either after "=" or as the next argument. Checks that
 // need no logger (the period's limits, a well-formed date) are made here; the limits that
 // depend on the logger (its range, its clock) when it has answered.
@@ -21,14 +18,46 @@
 
 namespace zmt2::cli {
 
-inline constexpr const char* kUsage =
-    "usage: zmt2-cli [--emulate=MODEL] [--emulator-state FILE] [--emulator-speed N]\n"
-    "                [--ini FILE] [--json] COMMAND\n"
-    "commands: status | measure | stop | set-clock | download [--out FILE.zmt|FILE.csv]\n"
-    "          start --period MIN [--delay MIN | --at 'YYYY-MM-DD HH:MM'] [--low C] [--high C]\n"
-    "                [--rollover] [--no-set-clock] [--discard | --save FILE]\n"
-    "exit status: 0 done, 1 unexpected, 2 bad argument, 3 adapter, 4 no logger,\n"
-    "             5 link error, 6 refused, 7 output file";
+// What --help prints.
+inline constexpr const char* kHelp =
+    "Usage: zmt2-cli [OPTION]... COMMAND [COMMAND OPTION]...\n"
+    "Reads and programs the ZMT-2 logger on the adapter that ZMT2.ini names, without\n"
+    "windows. Results go to stdout, progress and messages to stderr.\n"
+    "\n"
+    "Commands:\n"
+    "  status     the logger's type, ROM, clock, thresholds, period, samples, mission\n"
+    "  measure    a fresh measurement\n"
+    "  download   the samples as a mission file or CSV (CSV on stdout without --out)\n"
+    "  start      programs and starts a mission; needs --period\n"
+    "  stop       stops the running mission\n"
+    "  set-clock  sets the logger's clock from the computer's\n"
+    "\n"
+    "Options, before or after the command:\n"
+    "  --ini FILE             the settings file (default: ZMT2.ini in the current folder)\n"
+    "  --json                 one JSON object on stdout instead of text\n"
+    "  --emulate=MODEL        an emulated logger instead of the adapter; models: ds1923,\n"
+    "                         ds1922l, ds1922t, type0\n"
+    "  --emulator-state FILE  the emulated logger keeps its clock, mission and memory\n"
+    "  --emulator-speed N     its clock runs N times faster\n"
+    "  --standard-speed       the 1-Wire line at standard speed only and the serial\n"
+    "                         adapter at 9600 baud (long or noisy lines)\n"
+    "  -h, --help             show this help and exit\n"
+    "      --version          show the version and exit\n"
+    "\n"
+    "Options of download:\n"
+    "  --out FILE             FILE.zmt as ZMT2 saves it, or FILE.csv\n"
+    "Options of start:\n"
+    "  --period MIN           minutes between samples, 1 to 255\n"
+    "  --delay MIN            start after MIN minutes (default: at once)\n"
+    "  --at 'YYYY-MM-DD HH:MM'  start at that local time instead\n"
+    "  --low C, --high C      the alarm range in °C (default: the logger's whole range)\n"
+    "  --rollover             overwrite the oldest samples when the memory is full\n"
+    "  --no-set-clock         keep the logger's clock (default: set it from the computer)\n"
+    "  --discard              let samples that were never downloaded go\n"
+    "  --save FILE            write them to FILE.zmt or FILE.csv first\n"
+    "\n"
+    "Exit status: 0 done, 1 unexpected failure, 2 bad argument, 3 adapter, 4 no logger,\n"
+    "5 link error, 6 refused, 7 output file cannot be written.\n";
 
 enum class Command { Status, Measure, Download, Start, Stop, SetClock };
 
@@ -58,6 +87,7 @@ struct CliArguments {
     std::filesystem::path Ini;  // empty: ZMT2.ini in the current folder
     bool Json = false;
     bool ShowHelp = false;
+    bool ShowVersion = false;
     Command Action = Command::Status;
     std::filesystem::path Out;  // download: empty for stdout
     StartArguments Start;

@@ -3,15 +3,34 @@
 #include <algorithm>
 #include <exception>
 
+#include "platform/onewire/models/state/state_codec.h"
 #include "platform/profile/profile_file.h"
-#include "zmt2/app/profile_values.h"
-#include "zmt2/app/startup_settings.h"
+#include "zmt2/app/build_info.h"
 #include "zmt2/cli/cli_commands.h"
 #include "zmt2/cli/exit_status.h"
 #include "zmt2/cli/json_text.h"
+#include "zmt2/settings/profile_values.h"
+#include "zmt2/settings/startup_settings.h"
 
 namespace zmt2::cli {
 namespace {
+
+void RunAction(const CommandContext& context) {
+    switch (context.Arguments.Action) {
+        case Command::Status:
+            return RunStatus(context);
+        case Command::Measure:
+            return RunMeasure(context);
+        case Command::Download:
+            return RunDownload(context);
+        case Command::Start:
+            return RunStart(context);
+        case Command::Stop:
+            return RunStop(context);
+        case Command::SetClock:
+            return RunSetClock(context);
+    }
+}
 
 // The adapter type and port come from ZMT2.ini; the temperature correction of a
 // family-0x21 logger lives in the logger's memory, where the worker reads it.
@@ -28,26 +47,18 @@ void RunCommand(const CliArguments& arguments, const CliEnvironment& environment
     std::unique_ptr<platform::onewire::AdapterLibrary> library;
     try {
         library = environment.MakeLibrary(options);
+    } catch (const platform::onewire::models::StateFileWriteError& error) {
+        throw CliError(ExitStatus::Output, error.what());
     } catch (const std::exception& error) {
         throw CliError(ExitStatus::Adapter, std::string("adapter: ") + error.what());
     }
 
     const CommandContext context{arguments, *state,          *library,       environment.Clock,
                                  ini,       environment.Out, environment.Err};
-    switch (arguments.Action) {
-        case Command::Status:
-            return RunStatus(context);
-        case Command::Measure:
-            return RunMeasure(context);
-        case Command::Download:
-            return RunDownload(context);
-        case Command::Start:
-            return RunStart(context);
-        case Command::Stop:
-            return RunStop(context);
-        case Command::SetClock:
-            return RunSetClock(context);
-    }
+    RunAction(context);
+    // An emulated logger that could not save its state has lost what the command did.
+    const std::string notice = library->LastNotice();
+    if (!options.emulate.empty() && !notice.empty()) throw CliError(ExitStatus::Output, notice);
 }
 
 // Also when the command line could not be parsed.
@@ -63,7 +74,11 @@ int RunCli(const std::vector<std::string>& arguments, const CliEnvironment& envi
     try {
         const CliArguments parsed = ParseCliArguments(arguments);
         if (parsed.ShowHelp) {
-            environment.Out << kUsage << '\n';
+            environment.Out << kHelp;
+            return 0;
+        }
+        if (parsed.ShowVersion) {
+            environment.Out << "zmt2-cli " << build::kFileVersion << '\n';
             return 0;
         }
         RunCommand(parsed, environment);

@@ -12,8 +12,10 @@ void WriteMissionFile(const std::filesystem::path& file, const files::MissionSna
     const std::string content =
         IsCsvFile(file) ? MissionCsv(mission)
                         : files::MissionFileBytes(mission.ChipType, "", "", mission.Mission);
-    if (!platform::profile::WriteFileAtomically(file, content)) {
-        throw CliError(ExitStatus::Output, "cannot write \"" + file.string() + "\"");
+    std::error_code error;
+    if (!platform::profile::WriteFileAtomically(file, content, &error)) {
+        throw CliError(ExitStatus::Output,
+                       "cannot write \"" + file.string() + "\": " + error.message());
     }
 }
 

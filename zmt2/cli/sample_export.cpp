@@ -4,17 +4,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <vector>
 
 #include "zmt2/cli/json_text.h"
-#include "zmt2/files/mission_text_format.h"
+#include "zmt2/logger/sample_time.h"
 #include "zmt2/logger/text_format.h"
 
 namespace zmt2::cli {
 namespace {
 
 constexpr int kDecimals = 2;
-constexpr std::uint8_t kDs1923 = 3;
 
 // Minutes east of UTC of a local calendar moment in the computer's time zone.
 long UtcOffsetMinutes(const CalendarTime& time) {
@@ -33,10 +31,10 @@ long UtcOffsetMinutes(const CalendarTime& time) {
 template <typename Row>
 void ForEachSample(const files::MissionSnapshot& snapshot, Row&& row) {
     const MissionData& mission = snapshot.Mission;
-    const std::vector<DateTime> times = files::AccumulatedSampleTimes(
-        mission.FirstSampleTime, mission.SampleInterval, mission.SampleCount);
-    for (std::size_t i = 0; i < times.size(); ++i) {
-        row(times[i], mission.Temperatures[i], mission.Humidities[i]);
+    for (std::int32_t i = 0; i < mission.SampleCount; ++i) {
+        const auto sample = static_cast<std::size_t>(i);
+        row(SampleTime(mission.FirstSampleTime, mission.SampleInterval, i),
+            mission.Temperatures[sample], mission.Humidities[sample]);
     }
 }
 
@@ -45,7 +43,8 @@ void ForEachSample(const files::MissionSnapshot& snapshot, Row&& row) {
 std::string IsoLocalTime(DateTime local) {
     const CalendarTime time = DecodeDateTime(std::round(local * 86400.0) / 86400.0);
     const long offset = UtcOffsetMinutes(time);
-    char text[40];
+    // Room for any values of the fields, so that no build can find the text cut short.
+    char text[128];
     std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d%c%02ld:%02ld", time.Year,
                   time.Month, time.Day, time.Hour, time.Minute, time.Second, offset < 0 ? '-' : '+',
                   std::labs(offset) / 60, std::labs(offset) % 60);
@@ -53,7 +52,7 @@ std::string IsoLocalTime(DateTime local) {
 }
 
 std::string MissionCsv(const files::MissionSnapshot& mission) {
-    const bool humidity = mission.ChipType == kDs1923;
+    const bool humidity = ProfileOf(mission.ChipType).Humidity;
     std::string csv = humidity ? "time,temperature,humidity\n" : "time,temperature\n";
     ForEachSample(mission, [&](DateTime time, float celsius, float percent) {
         csv += IsoLocalTime(time);
@@ -69,7 +68,7 @@ std::string MissionCsv(const files::MissionSnapshot& mission) {
 }
 
 std::string MissionJsonSamples(const files::MissionSnapshot& mission) {
-    const bool humidity = mission.ChipType == kDs1923;
+    const bool humidity = ProfileOf(mission.ChipType).Humidity;
     std::string json = "[";
     ForEachSample(mission, [&](DateTime time, float celsius, float percent) {
         JsonObject sample;

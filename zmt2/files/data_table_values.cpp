@@ -2,6 +2,7 @@
 
 #include "zmt2/files/mission_file_writer.h"
 #include "zmt2/files/mission_text_format.h"
+#include "zmt2/logger/sample_time.h"
 #include "zmt2/logger/text_format.h"
 
 namespace zmt2::files {
@@ -55,10 +56,9 @@ ReportTitles BuildReportTitles(const std::string& comment1, const std::string& c
     return titles;
 }
 
-DataTableValues::DataTableValues(ReportTitles titles, std::uint8_t chip_type,
-                                 const MissionData& mission)
+DataTableValues::DataTableValues(ReportTitles titles, ChipKind kind, const MissionData& mission)
     : titles_(std::move(titles)),
-      chip_type_(chip_type),
+      kind_(kind),
       first_time_(mission.FirstSampleTime),
       interval_(mission.SampleInterval),
       temperatures_(mission.Temperatures.begin(),
@@ -66,11 +66,11 @@ DataTableValues::DataTableValues(ReportTitles titles, std::uint8_t chip_type,
       humidities_(mission.Humidities.begin(), mission.Humidities.begin() + mission.SampleCount) {}
 
 DateTime DataTableValues::RecordTime(int record) const {
-    return first_time_ + record * static_cast<DateTime>(interval_);
+    return SampleTime(first_time_, interval_, record);
 }
 
 std::optional<std::string> DataTableValues::Value(std::string_view name, int record) {
-    const bool humidity = chip_type_ == 3;
+    const bool humidity = ProfileOf(kind_).Humidity;
     if (name == "Заголовок") return titles_.Report;
     if (name == "Заголовок страницы") return titles_.Page;
     if (name == "Темп., °С") return humidity ? "Темп.,°С, влажн.,%" : "Температура, °С";

@@ -2,6 +2,7 @@
 // What the printed data table shows: its titles, built from the comment lines and the
 // header settings, and the value of every bracketed name of the report template, asked
 // record by record in order.
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -32,7 +33,7 @@ ReportTitles BuildReportTitles(const std::string& comment1, const std::string& c
 // The report's value callback over a snapshot of the loaded mission.
 class DataTableValues {
 public:
-    DataTableValues(ReportTitles titles, std::uint8_t chip_type, const MissionData& mission);
+    DataTableValues(ReportTitles titles, ChipKind kind, const MissionData& mission);
 
     int RecordCount() const { return static_cast<int>(temperatures_.size()); }
 
@@ -48,9 +49,9 @@ private:
     DateTime RecordTime(int record) const;
 
     ReportTitles titles_;
-    std::uint8_t chip_type_;
+    ChipKind kind_;
     DateTime first_time_;
-    float interval_;
+    std::chrono::seconds interval_;
     std::vector<float> temperatures_;
     std::vector<float> humidities_;
     std::uint16_t last_day_ = 0;

@@ -10,8 +10,6 @@
 namespace zmt2::files {
 namespace {
 
-constexpr std::uint8_t kDataTab = 1;
-
 // "Сохранение 5 янв 2017 г  9:05.zmt" from the mission's start stamp.
 std::string SaveDialogTitle(const LoggerState& state) {
     auto lock = state.Lock();
@@ -38,8 +36,9 @@ void FileCommands::Save(const CommentTexts& comments, const std::function<void()
         auto lock = state_.Lock();
         if (state_.MissionSamples == 0 || state_.Mission.SampleCount == 0) return;
     }
-    if (!state_.FileViewMode && state_.ActivePage != kDataTab && show_data_tab) show_data_tab();
-    FileDialogSetup setup{FileDialogKind::Save, SaveDialogTitle(state_), program_folder_,
+    if (!state_.FileViewMode && state_.ActivePage != GaugePage::Data && show_data_tab)
+        show_data_tab();
+    FileDialogSetup setup{FileDialogKind::Save, SaveDialogTitle(state_), folder_.Folder(),
                           kInitialFileName};
     for (;;) {
         const std::optional<std::string> path = dialogs_.ChooseFile(setup);
@@ -51,7 +50,10 @@ void FileCommands::Save(const CommentTexts& comments, const std::function<void()
         const auto snapshot = TakeMissionSnapshot(state_);
         const std::string bytes =
             MissionFileBytes(snapshot->ChipType, comments.Upper, comments.Lower, snapshot->Mission);
-        if (writer_(*path, bytes)) return;
+        if (writer_(*path, bytes)) {
+            folder_.Remember(*path);
+            return;
+        }
         if (dialogs_.AskAbortRetryIgnore(kSaveErrorCaption, kSaveErrorText) != ErrorChoice::Retry) {
             return;
         }

@@ -54,23 +54,8 @@ std::string FormatHMm(DateTime value) {
     return Clock("%d:%02d", value);
 }
 
-std::vector<DateTime> AccumulatedSampleTimes(DateTime first, float period, int count) {
-    std::vector<DateTime> times;
-    times.reserve(static_cast<std::size_t>(count > 0 ? count : 0));
-    DateTime time = first;
-    for (int i = 0; i < count; ++i) {
-        times.push_back(time);
-        time += period;
-    }
-    return times;
-}
-
-int HistogramBase(std::uint8_t chip_type) {
-    return chip_type == 2 ? 0 : -40;
-}
-
-std::string HistogramClassLabel(std::uint8_t chip_type, int k) {
-    const int low = HistogramBase(chip_type) + kHistogramClassWidth * k;
+std::string HistogramClassLabel(ChipKind kind, int k) {
+    const int low = ProfileOf(kind).HistogramBase + kHistogramClassWidth * k;
     return FormatFloat(low, 0) + "..." + FormatFloat(low + 1.9, 1);
 }
 

@@ -27,11 +27,14 @@
 // Lock() is never held across adapter traffic, a synchronised call or a dialog.
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <mutex>
 #include <string>
 
 #include "platform/onewire/adapter_library.h"
+#include "zmt2/logger/chip_profiles.h"
+#include "zmt2/logger/gauge_page.h"
 
 namespace zmt2 {
 
@@ -59,7 +62,7 @@ struct MissionData {
     std::array<float, kMaxSamples> Temperatures{};       // °C, oldest first
     std::array<float, kMaxSamples> Humidities{};         // %, oldest first (DS1923)
     DateTime FirstSampleTime = 0.0;                      // time of Temperatures[0]
-    float SampleInterval = 0.0f;                         // sample period in days
+    std::chrono::seconds SampleInterval{0};              // sample period (SampleTime)
     std::array<std::uint8_t, kMaxSamples> RawLog8{};     // family 0x21 log bytes
     std::array<std::uint16_t, kMaxSamples> RawTemp16{};  // family 0x41 log words
     std::array<std::uint16_t, kMaxSamples> RawHum16{};
@@ -102,7 +105,7 @@ public:
 
     // --- Requests and hand-over values ---
     std::atomic<std::int32_t> PollDelay{1};   // milliseconds until the next cycle
-    std::atomic<std::uint8_t> ActivePage{0};  // 0 status, 1 data, 2 start/stop
+    std::atomic<GaugePage> ActivePage{GaugePage::Status};
     std::atomic<bool> RecheckAdapter{true};
     std::atomic<bool> RefreshStartTab{true};
     std::atomic<bool> DataViewsStale{false};
@@ -131,7 +134,7 @@ public:
     static constexpr std::array<std::uint8_t, 8> DevicePassword{};
 
     // --- Decoded logger state ---
-    std::uint8_t ChipType = 0;  // 0 family 0x21; 1 DS1922L, 2 DS1922T, 3 DS1923
+    ChipKind ChipType = ChipKind::Family21;
     std::int32_t ClockSecond = 0;
     std::int32_t ClockMinute = 0;
     std::int32_t ClockHour = 0;

@@ -36,7 +36,7 @@ MicroLanThread::MicroLanThread(LoggerState& state, platform::onewire::AdapterLib
 
 MicroLanThread::~MicroLanThread() = default;
 
-void MicroLanThread::RequestPage(std::uint8_t page) {
+void MicroLanThread::RequestPage(GaugePage page) {
     page_request_ = page;
 }
 
@@ -125,7 +125,13 @@ void MicroLanThread::RunCycle(std::stop_token stop) {
             break;
         case CycleEnd::Completed:
             if (!state_.FileViewMode) {
-                ShowStatusBar(kLinkOkText);
+                // What the library adds (an emulated logger that cannot save its state)
+                // follows the link's state.
+                std::string text = kLinkOkText;
+                if (const std::string notice = library_.LastNotice(); !notice.empty()) {
+                    text += ": " + notice;
+                }
+                ShowStatusBar(std::move(text));
                 if (stop.stop_requested()) return;
             }
             Schedule();
@@ -194,7 +200,7 @@ void MicroLanThread::Schedule() {
 }
 
 void MicroLanThread::EndOfCycle() {
-    std::uint8_t requested = page_request_;
+    GaugePage requested = page_request_;
     captions_.PageRequest = requested;
     window_.EndOfCycle(captions_);
     // The window marks the request done; one that came in meanwhile stays pending.

@@ -17,6 +17,11 @@ std::chrono::sys_days DateOf(const CalendarTime& time) {
                     day{static_cast<unsigned>(time.Day)}};
 }
 
+int MinuteOfDay(DateTime time_of_day) {
+    const CalendarTime time = DecodeDateTime(time_of_day);
+    return time.Hour * 60 + time.Minute;
+}
+
 }  // namespace
 
 std::int32_t StartDelay(const CalendarTime& now, const CalendarTime& start_date, int hour,
@@ -25,9 +30,9 @@ std::int32_t StartDelay(const CalendarTime& now, const CalendarTime& start_date,
     return days * kMinutesPerDay + (hour - now.Hour) * 60 + minute - now.Minute - 1;
 }
 
-DateTime EarliestStartTime(int hour, int minute, std::uint8_t chip_type) {
+DateTime EarliestStartTime(int hour, int minute, ChipKind kind) {
     const DateTime next = (hour + (minute + 1.01) / 60.0) / 24.0;
-    return chip_type == 0 ? next : next + 1.0 / kMinutesPerDay;
+    return next + ProfileOf(kind).MinStartDelay / static_cast<double>(kMinutesPerDay);
 }
 
 DateTime SnapToMinute(DateTime time_of_day) {
@@ -35,7 +40,7 @@ DateTime SnapToMinute(DateTime time_of_day) {
     return IntegerPart(time_of_day * 1440.24) / static_cast<double>(kMinutesPerDay);
 }
 
-void StartTimeLogic::Run(DateTime now_moment, std::uint8_t chip_type, LoggerState& state,
+void StartTimeLogic::Run(DateTime now_moment, ChipKind kind, LoggerState& state,
                          GaugeWindowSync& window) {
     const CalendarTime now = DecodeDateTime(now_moment);
     if (now.Minute != last_minute_) {
@@ -44,17 +49,24 @@ void StartTimeLogic::Run(DateTime now_moment, std::uint8_t chip_type, LoggerStat
     }
     if (!state.RefreshStartTab.exchange(false)) return;
 
-    const DateTime min_start_date = std::floor(now_moment);
+    // In the day's last minutes the earliest start falls on the next day: today has no
+    // start left, and the date picker moves on to tomorrow.
+    const DateTime today = std::floor(now_moment);
+    DateTime earliest = EarliestStartTime(now.Hour, now.Minute, kind);
+    const DateTime first_day = std::floor(SnapToMinute(earliest));
+    earliest -= first_day;
+    const DateTime min_start_date = today + first_day;
+    const DateTime picked_date = std::floor(window.ReadStartPickers().Date);
     const DateTime start_date_value =
-        window.SetStartDateLimits(min_start_date, min_start_date + kLatestStartDays);
+        window.SetStartDateLimits(min_start_date, today + kLatestStartDays);
 
+    // A start before the earliest one the logger can make (on a day gone by, or earlier
+    // on the first day allowed) moves to it.
     DateTime time = window.ReadStartPickers().Time;
-    if (std::floor(start_date_value) == min_start_date) {
-        const CalendarTime picked = DecodeDateTime(time);
-        if (now.Hour * 60 + now.Minute >= picked.Hour * 60 + picked.Minute) {
-            time = EarliestStartTime(now.Hour, now.Minute, chip_type);
-            window.SetStartTime(time);
-        }
+    if (std::floor(start_date_value) == min_start_date &&
+        (picked_date < min_start_date || MinuteOfDay(time) < MinuteOfDay(earliest))) {
+        time = earliest;
+        window.SetStartTime(time);
     }
     const DateTime start_time_value = SnapToMinute(time);
     if (start_time_value != time) window.SetStartTime(start_time_value);

@@ -47,6 +47,8 @@ void Ds1923FullDownloadThroughUsbqsd(benchmark::State& state) {
     options.ports.user_published.clear();
     options.ports.port_map.clear();
     options.clock = &platform::SystemClock::Instance();
+    // At 9600 baud and standard speed, the times the counters compare with.
+    options.standard_speed = true;
     HardwareAdapterLibrary library(std::move(options));
 
     const models::BusTiming bus_before = line.loggers[0]->Timing();
@@ -64,10 +66,8 @@ void Ds1923FullDownloadThroughUsbqsd(benchmark::State& state) {
     }
     const models::BusTiming& bus = line.loggers[0]->Timing();
     const double n = static_cast<double>(std::max<std::int64_t>(downloads, 1));
-    const double resets = static_cast<double>(bus.resets - bus_before.resets) / n;
-    const double bytes = static_cast<double>(bus.bytes - bus_before.bytes) / n;
     state.counters["bus_ms"] =
-        (resets * models::BusTiming::kResetUs + bytes * 8 * models::BusTiming::kSlotUs) / 1000.0;
+        static_cast<double>(bus.Microseconds() - bus_before.Microseconds()) / n / 1000.0;
     const double chars = static_cast<double>(adapter.CharsReceived() - chars_before) / n;
     state.counters["uart_ms"] = chars * kBitsPerChar / kBaud * 1000.0;
     host.Signal(SIGTERM);

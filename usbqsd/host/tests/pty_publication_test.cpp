@@ -41,9 +41,11 @@ protected:
                                       log_ += line + "\n";
                                   }});
         publisher_->PublishOnly({"COM1", "COM2"});
-        // Published and opened in the driver: the chip runs the pseudo-terminal's line.
-        ASSERT_TRUE(WaitUntil(kLong, [&] { return machine_.Ports().IsOpen("COM1") &&
-                                                  chip_.PeekUart(1).baud == 9600; }));
+        // Opened in the driver, then published: the chip runs the pseudo-terminal's line.
+        ASSERT_TRUE(WaitUntil(kLong, [&] {
+            return fs::exists(run_dir_ / "COM1") && fs::exists(run_dir_ / "COM2") &&
+                   machine_.Ports().IsOpen("COM1") && chip_.PeekUart(1).baud == 9600;
+        }));
     }
     void TearDown() override {
         publisher_.reset();

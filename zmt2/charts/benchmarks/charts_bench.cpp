@@ -26,13 +26,13 @@ enum class Temperatures { Swing, Alternating };
 
 void LoadDs1923Mission(LoggerState& state, Temperatures kind = Temperatures::Swing) {
     const auto lock = state.Lock();
-    state.ChipType = 3;
+    state.ChipType = ChipKind::DS1923;
     state.LowAlarmT = 10;
     state.HighAlarmT = 30;
     MissionData& mission = state.Mission;
     mission.SampleCount = kMaxSamples;
     mission.FirstSampleTime = EncodeDateTime({2017, 1, 5, 9, 5, 0, 0});
-    mission.SampleInterval = 3.0f / 1440;
+    mission.SampleInterval = std::chrono::minutes(3);
     for (int i = 0; i < kMaxSamples; ++i) {
         const auto k = static_cast<std::size_t>(i);
         mission.Temperatures[k] = kind == Temperatures::Swing

@@ -32,6 +32,8 @@ TEST(CliArguments, RefusesWithAMessage) {
         {{"start", "--period=5", "--discard", "--save", "a.zmt"}, "not both"},
         {{"--emulator-speed", "10", "status"}, "need --emulate"},
         {{"--emulate=nosuch", "status"}, "nosuch"},
+        {{"--json", "status", "--json"}, "--json is given twice"},
+        {{"download", "--period", "5"}, "unknown option \"--period\""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.arguments));
@@ -48,9 +50,10 @@ TEST(CliArguments, RefusesWithAMessage) {
 TEST(CliArguments, TakesProgramOptionsThenTheCommand) {
     const zmt2::cli::CliArguments parsed = ParseCliArguments(
         {"--emulate=ds1923", "--emulator-state", "s.bin", "--emulator-speed=60", "--ini", "my.ini",
-         "--json", "start", "--period", "15", "--at=2026-03-15T08:30", "--low", "-5", "--rollover",
-         "--no-set-clock", "--save", "old.csv"});
+         "--json", "--standard-speed", "start", "--period", "15", "--at=2026-03-15T08:30", "--low",
+         "-5", "--rollover", "--no-set-clock", "--save", "old.csv"});
     EXPECT_EQ(parsed.Library.emulate, std::vector<std::string>{"ds1923"});
+    EXPECT_TRUE(parsed.Library.standard_speed);
     EXPECT_EQ(parsed.Library.emulator_state, "s.bin");
     EXPECT_EQ(parsed.Library.emulator_speed, 60.0);
     EXPECT_EQ(parsed.Ini, "my.ini");
@@ -67,6 +70,27 @@ TEST(CliArguments, TakesProgramOptionsThenTheCommand) {
     EXPECT_TRUE(start.RollOver);
     EXPECT_FALSE(start.SetClock);
     EXPECT_EQ(start.Save, "old.csv");
+}
+
+TEST(CliArguments, TakesProgramOptionsAfterTheCommandToo) {
+    const zmt2::cli::CliArguments parsed = ParseCliArguments(
+        {"download", "--json", "--out", "a.csv", "--ini=my.ini", "--emulate", "ds1922l"});
+    EXPECT_EQ(parsed.Action, zmt2::cli::Command::Download);
+    EXPECT_TRUE(parsed.Json);
+    EXPECT_EQ(parsed.Ini, "my.ini");
+    EXPECT_EQ(parsed.Out, "a.csv");
+    EXPECT_EQ(parsed.Library.emulate, std::vector<std::string>{"ds1922l"});
+}
+
+TEST(CliArguments, HelpAndVersionWinOverEverythingElse) {
+    const std::vector<std::vector<std::string>> help = {
+        {"--help"}, {"-h", "bogus"}, {"start", "--help"}, {"status", "-h", "--json"}};
+    for (const auto& arguments : help) {
+        SCOPED_TRACE(testing::PrintToString(arguments));
+        EXPECT_TRUE(ParseCliArguments(arguments).ShowHelp);
+    }
+    EXPECT_TRUE(ParseCliArguments({"--version"}).ShowVersion);
+    EXPECT_TRUE(ParseCliArguments({"start", "--version"}).ShowVersion);
 }
 
 }  // namespace

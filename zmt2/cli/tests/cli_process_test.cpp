@@ -4,6 +4,7 @@
 // and message.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,6 +21,8 @@
 #include "zmt2/files/mission_file_reader.h"
 
 namespace {
+
+using zmt2::ChipKind;
 
 using testing::HasSubstr;
 namespace fs = std::filesystem;
@@ -59,15 +62,43 @@ protected:
     // Runs the program in the test's folder (where its ZMT2.ini would be), three hours
     // east of UTC.
     Result Cli(const std::string& arguments) const {
-        const fs::path out = dir_ / "stdout";
-        const fs::path err = dir_ / "stderr";
-        const std::string command = "cd '" + dir_.string() + "' && TZ=UTC-3 '" ZMT2_CLI_PATH "' " +
-                                    arguments + " >'" + out.string() + "' 2>'" + err.string() + "'";
-        const int raw = std::system(command.c_str());
-        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadFile(out), ReadFile(err)};
+        return Collect(std::system(Command(arguments, "cli").c_str()), "cli");
     }
+    // Starts the program in the background; `tag` names its output files.
+    pid_t Start(const std::string& arguments, const std::string& tag) const {
+        const std::string command = Command(arguments, tag);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        return child;
+    }
+    Result Finish(pid_t child, const std::string& tag) const {
+        int raw = -1;
+        ::waitpid(child, &raw, 0);
+        return Collect(raw, tag);
+    }
+    // True while the program started in the background has not ended.
+    static bool Running(pid_t child) {
+        siginfo_t info{};
+        return ::waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+               info.si_pid == 0;
+    }
+    // What the program started with `tag` has written to stderr so far.
+    std::string Progress(const std::string& tag) const { return ReadFile(dir_ / (tag + ".err")); }
 
     fs::path dir_;
+
+private:
+    std::string Command(const std::string& arguments, const std::string& tag) const {
+        return "cd '" + dir_.string() + "' && TZ=UTC-3 '" ZMT2_CLI_PATH "' " + arguments + " >'" +
+               (dir_ / (tag + ".out")).string() + "' 2>'" + (dir_ / (tag + ".err")).string() + "'";
+    }
+    Result Collect(int raw, const std::string& tag) const {
+        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadFile(dir_ / (tag + ".out")),
+                ReadFile(dir_ / (tag + ".err"))};
+    }
 };
 
 // One row of the CSV.
@@ -102,7 +133,7 @@ std::vector<CsvRow> ParseCsv(const std::string& csv, bool humidity) {
 struct MissionCase {
     const char* model;
     models::LoggerKind kind;
-    std::uint8_t chip_type;
+    ChipKind chip_type;
     double resolution;  // of the logger's temperature readings
 };
 
@@ -114,7 +145,7 @@ class CliMission : public CliProcess, public testing::WithParamInterface<Mission
 
 TEST_P(CliMission, StartRecordStopDownload) {
     const MissionCase& c = GetParam();
-    const bool humidity = c.chip_type == 3;
+    const bool humidity = c.chip_type == ChipKind::DS1923;
     // Ten logger minutes pass in every second.
     const std::string logger =
         std::string("--emulate=") + c.model + " --emulator-state state.bin --emulator-speed 600 ";
@@ -181,13 +212,15 @@ TEST_P(CliMission, StartRecordStopDownload) {
     EXPECT_FALSE(seconds.empty()) << "the temperatures are not the logger's surroundings";
 }
 
-INSTANTIATE_TEST_SUITE_P(Loggers, CliMission,
-                         testing::Values(MissionCase{"ds1923", models::LoggerKind::Ds1923, 3, 0.2},
-                                         MissionCase{"type0", models::LoggerKind::Type0, 0, 0.5}),
-                         [](const auto& info) { return std::string(info.param.model); });
+INSTANTIATE_TEST_SUITE_P(
+    Loggers, CliMission,
+    testing::Values(MissionCase{"ds1923", models::LoggerKind::Ds1923, ChipKind::DS1923, 0.2},
+                    MissionCase{"type0", models::LoggerKind::Type0, ChipKind::Family21, 0.5}),
+    [](const auto& info) { return std::string(info.param.model); });
 
 TEST_F(CliProcess, EachFailureHasItsStatusAndMessage) {
     std::ofstream(dir_ / "lpt.ini") << "[Config]\nPortType=2\nPortNumber=9\n";
+    fs::create_directory(dir_ / "folder.bin");
     struct Case {
         const char* name;
         std::string arguments;
@@ -200,6 +233,12 @@ TEST_F(CliProcess, EachFailureHasItsStatusAndMessage) {
          "zmt2-cli: --low must be 0 to 125 °C for a DS1922T\n"},
         {"adapter", "--ini lpt.ini status", 3, "zmt2-cli: adapter: "},
         {"no logger", "--emulate=rom-only status", 4, "zmt2-cli: no logger on the line\n"},
+        {"state file in a missing folder",
+         "--emulate=ds1923 --emulator-state missing/s.bin start --period 1", 7,
+         "zmt2-cli: logger state file \"missing/s.bin\" cannot be written: No such file or "
+         "directory\n"},
+        {"a folder as state file", "--emulate=ds1923 --emulator-state folder.bin status", 3,
+         "zmt2-cli: adapter: logger state file \"folder.bin\" is a folder, not a file\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -207,6 +246,48 @@ TEST_F(CliProcess, EachFailureHasItsStatusAndMessage) {
         EXPECT_EQ(result.status, c.status) << result.err;
         EXPECT_THAT(result.err, HasSubstr(c.message));
     }
+}
+
+// A status started while a start runs on the same logger waits for it, and sees (and
+// keeps) the mission it started.
+TEST_F(CliProcess, ProgramsSharingALoggerSeeEachOthersChanges) {
+    const std::string logger = "--emulate=ds1923 --emulator-state state.bin --emulator-speed 60 ";
+    const pid_t start = Start(logger + "--json start --period 1", "start");
+    // The start has served the logger once: it holds the logger and has not started yet.
+    while (Progress("start").empty() && Running(start)) ::usleep(10'000);
+    const Result status = Cli(logger + "--json status");
+    const Result started = Finish(start, "start");
+    ASSERT_EQ(started.status, 0) << started.err;
+    EXPECT_THAT(started.out, HasSubstr("\"started\":true"));
+    ASSERT_EQ(status.status, 0) << status.err;
+    EXPECT_THAT(status.out, HasSubstr("\"running\":true"));
+
+    const Result after = Cli(logger + "--json status");
+    ASSERT_EQ(after.status, 0) << after.err;
+    EXPECT_THAT(after.out, HasSubstr("\"running\":true"));
+    for (const auto& entry : fs::directory_iterator(dir_)) {
+        EXPECT_THAT(entry.path().filename().string(), testing::Not(HasSubstr(".tmp-")));
+    }
+}
+
+// Two downloads of different loggers at once both note theirs in ZMT2.ini.
+TEST_F(CliProcess, DownloadsAtOnceBothNoteTheirMission) {
+    const std::string first = "--emulate=ds1923 --emulator-state first.bin --emulator-speed 600 ";
+    const std::string second = "--emulate=type0 --emulator-state second.bin --emulator-speed 600 ";
+    ASSERT_EQ(Cli(first + "start --period 1").status, 0);
+    ASSERT_EQ(Cli(second + "start --period 1").status, 0);
+    ASSERT_EQ(Cli(first + "stop").status, 0);
+    ASSERT_EQ(Cli(second + "stop").status, 0);
+
+    const pid_t a = Start(first + "download --out first.zmt", "first");
+    const pid_t b = Start(second + "download --out second.zmt", "second");
+    const Result first_download = Finish(a, "first");
+    const Result second_download = Finish(b, "second");
+    ASSERT_EQ(first_download.status, 0) << first_download.err;
+    ASSERT_EQ(second_download.status, 0) << second_download.err;
+    // Each mission counts as downloaded: a start goes ahead without --save or --discard.
+    EXPECT_EQ(Cli(first + "start --period 1").status, 0) << ReadFile(dir_ / "ZMT2.ini");
+    EXPECT_EQ(Cli(second + "start --period 1").status, 0) << ReadFile(dir_ / "ZMT2.ini");
 }
 
 }  // namespace
