@@ -304,8 +304,10 @@ TEST_F(CommApiTest, SettingsReadBackModemLinesFollowAndPropertiesTell) {
     const struct {
         DWORD function;
         DWORD on, off;
-    } lines[] = {{CLRDTR, 0, MS_DSR_ON}, {SETDTR, MS_DSR_ON, 0},
-                 {CLRRTS, 0, MS_CTS_ON}, {SETRTS, MS_CTS_ON, 0}};
+    } lines[] = {{CLRDTR, 0, MS_DSR_ON},
+                 {SETDTR, MS_DSR_ON, 0},
+                 {CLRRTS, 0, MS_CTS_ON},
+                 {SETRTS, MS_CTS_ON, 0}};
     for (const auto& line : lines) {
         SCOPED_TRACE(line.function);
         ASSERT_TRUE(api_->EscapeCommFunction(file, line.function));
