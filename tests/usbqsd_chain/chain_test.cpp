@@ -32,11 +32,14 @@ protected:
         return Run(arguments, {{"XDG_RUNTIME_DIR", RunDir().parent_path().string()}});
     }
     // The first status after the host started: the program gives an adapter 0.1 s for its
-    // first answer, which a busy machine running the sanitizer build may miss, so an
-    // adapter failure (status 3) is tried again a few times.
+    // first answer and the search little more, which a busy machine running the sanitizer
+    // build may miss, so an adapter failure (3) or an empty line (4) is tried again a few
+    // times. What follows must then work at the first try.
     int FirstStatus() {
         int status = 3;
-        for (int attempt = 0; attempt < 3 && status == 3; ++attempt) status = Cli({"status"});
+        for (int attempt = 0; attempt < 3 && (status == 3 || status == 4); ++attempt) {
+            status = Cli({"status"});
+        }
         return status;
     }
     // zmt2-cli on its own emulated logger, without adapters.

@@ -52,16 +52,16 @@ void RunPlan(LineMaster& master, std::span<const std::uint8_t> plan, std::size_t
              std::size_t choices);
 
 // A serial adapter's fuzz target: a `Master` brought up on the scripted far end of `data`
-// (with `bring_up` after the device, such as a rate), which then runs the plan. The adapter
-// is given 1 ms to start answering, so that a script that answers too little costs little.
-template <typename Master, typename... BringUpArguments>
+// (with `bring_up_args` after the device), which then runs the plan. The adapter is given
+// 1 ms to start answering, so that a script that answers too little costs little.
+template <typename Master, typename... BringUpArgs>
 void FuzzSerialAdapter(std::span<const std::uint8_t> data, std::size_t shortest,
-                       std::size_t choices, BringUpArguments... bring_up) {
+                       std::size_t choices, BringUpArgs... bring_up_args) {
     const FuzzInput input = SplitFuzzInput(data);
     ScriptedAdapter adapter(input.script);
     platform::VirtualClock clock;
     Master master(clock, 1);
-    if (master.BringUp(adapter.Device(), bring_up...) != SerialLine::Status::Ok) return;
+    if (master.BringUp(adapter.Device(), bring_up_args...) != SerialLine::Status::Ok) return;
     RunPlan(master, input.plan, shortest, choices);
 }
 
