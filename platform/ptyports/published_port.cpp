@@ -147,6 +147,9 @@ void PublishedPort::Run(std::stop_token stop) {
             std::uint64_t count = 0;
             [[maybe_unused]] const ssize_t n = ::read(wake_fd_, &count, sizeof count);
         }
+        // A port given back before a program opened the link is the program's: the return
+        // is taken before the open (both may have woken the same poll).
+        AnswerRequests();
         if (fds[1].revents & POLLIN) OnOpenEvents();
         if (state_ == State::Serving && (fds[2].revents & (POLLIN | POLLHUP | POLLERR))) {
             if (!room && (fds[2].revents & POLLHUP)) {

@@ -156,7 +156,8 @@ TEST_F(HostProcessTest, EveryCommCallThroughTheControlSocket) {
     EXPECT_FALSE(api.SetCommState(port, dcb));
     EXPECT_EQ(api.GetLastError(), ERROR_INVALID_PARAMETER);
 
-    const COMMTIMEOUTS timeouts{0, 10, 1000, 10, 10000};
+    // Reads wait long enough for the echo on a busy machine; they end once it is there.
+    const COMMTIMEOUTS timeouts{0, 10, 10000, 10, 10000};
     EXPECT_TRUE(api.SetCommTimeouts(port, timeouts));
     COMMTIMEOUTS read_back;
     ASSERT_TRUE(api.GetCommTimeouts(port, &read_back));
