@@ -12,8 +12,8 @@
 #include <utility>
 
 #include "zmt2/app/form_controls.h"
-#include "zmt2/app/form_position.h"
-#include "zmt2/app/profile_values.h"
+#include "zmt2/settings/form_position.h"
+#include "zmt2/settings/profile_values.h"
 
 namespace zmt2 {
 namespace {
@@ -139,16 +139,16 @@ void TfrmConfig::FormCreate() {
 }
 
 void TfrmConfig::ShowCorrection() {
-    bool type0 = true;
+    bool family21 = true;
     float correction = 0.0f;
     {
         auto lock = state_.Lock();
-        type0 = state_.ChipType == 0;
+        family21 = !IsFamily41(state_.ChipType);
         float& stored = state_.CurrentDevice.Correction;
-        stored = type0 ? ValidCorrection(stored) : 0.0f;
+        stored = family21 ? ValidCorrection(stored) : 0.0f;
         correction = stored;
     }
-    cbCorrection->setEnabled(type0);
+    cbCorrection->setEnabled(family21);
     cbCorrection->setCurrentIndex(CorrectionItem(correction));
 }
 

@@ -15,12 +15,12 @@
 #include "zmt2/app/event_log.h"
 #include "zmt2/app/form_controls.h"
 #include "zmt2/app/log_text.h"
+#include "zmt2/files/mission_text_format.h"
 #include "zmt2/logger/text_format.h"
 
 namespace zmt2 {
 namespace {
 
-constexpr std::uint8_t kDs1923 = 3;
 constexpr int kHistogramBins = 63;
 constexpr int kClearedLogRows = 20;
 const QRect kLogGroup{4, 2, 201, 225};
@@ -36,12 +36,12 @@ struct Column {
 };
 
 // The log grid's columns by view and logger type.
-std::vector<Column> LogColumns(bool minutes, bool ds1923) {
+std::vector<Column> LogColumns(bool minutes, bool humidity) {
     if (minutes) {
-        if (ds1923) return {{80, " Время, мин."}, {41, " Темпер."}, {41, " Влажн."}};
+        if (humidity) return {{80, " Время, мин."}, {41, " Темпер."}, {41, " Влажн."}};
         return {{80, " Время, мин."}, {82, " Температура"}};
     }
-    if (ds1923) return {{50, " Дата"}, {39, " Время"}, {36, " Темп."}, {36, " Влажн."}};
+    if (humidity) return {{50, " Дата"}, {39, " Время"}, {36, " Темп."}, {36, " Влажн."}};
     return {{68, " Дата"}, {50, " Время"}, {43, " Темп."}};
 }
 
@@ -144,14 +144,14 @@ void DataTab::PrepareGrids() {
 }
 
 void DataTab::TableHistDiapasonFill() {
-    std::uint8_t chip_type = 0;
+    ChipKind kind = ChipKind::Family21;
     {
         auto lock = state_.Lock();
-        chip_type = state_.ChipType;
+        kind = state_.ChipType;
     }
     StringGridHist->BeginUpdate();
     for (int bin = 0; bin < kHistogramBins; ++bin) {
-        StringGridHist->SetCell(0, bin + 1, FromUtf8(HistogramLabel(bin, chip_type)));
+        StringGridHist->SetCell(0, bin + 1, FromUtf8(files::HistogramClassLabel(kind, bin)));
     }
     StringGridHist->EndUpdate();
 }
@@ -170,12 +170,12 @@ void DataTab::RadioButtonViewClick() {
 }
 
 void DataTab::SetUpLogView() {
-    bool ds1923 = false;
+    bool humidity = false;
     {
         auto lock = state_.Lock();
-        ds1923 = state_.ChipType == kDs1923;
+        humidity = ProfileOf(state_.ChipType).Humidity;
     }
-    SetColumns(*StringGridLog, LogColumns(MinutesView(), ds1923));
+    SetColumns(*StringGridLog, LogColumns(MinutesView(), humidity));
 }
 
 void DataTab::FillLogGrid() {
@@ -187,8 +187,8 @@ void DataTab::FillLogGrid() {
     StringGridLog->SetRowCount(samples + 1);
     if (samples == 0) return;
 
-    const bool ds1923 = state_.ChipType == kDs1923;
-    const int decimals = ds1923 && state_.ServiceMode && !minutes ? 2 : 1;
+    const bool humidity = ProfileOf(state_.ChipType).Humidity;
+    const int decimals = humidity && state_.ServiceMode && !minutes ? 2 : 1;
     StringGridLog->BeginUpdate();
     // The sample times are summed up period by period, from the first sample's time.
     DateTime time = mission.FirstSampleTime;
@@ -199,12 +199,12 @@ void DataTab::FillLogGrid() {
         if (minutes) {
             StringGridLog->SetCell(col++, row, QString::number(i * state_.SampleRate));
         } else {
-            StringGridLog->SetCell(col++, row, FromUtf8(LogDateText(time, ds1923)));
+            StringGridLog->SetCell(col++, row, FromUtf8(LogDateText(time, humidity)));
             StringGridLog->SetCell(col++, row, FromUtf8(LogTimeText(time)));
         }
         StringGridLog->SetCell(col++, row,
                                FromUtf8(FormatFloat(mission.Temperatures[sample], decimals)));
-        if (ds1923) {
+        if (humidity) {
             StringGridLog->SetCell(col, row,
                                    FromUtf8(FormatFloat(mission.Humidities[sample], decimals)));
         }
@@ -219,12 +219,12 @@ void DataTab::FillLogGrid() {
 void DataTab::FillHistogramGrid() {
     std::array<std::uint16_t, kHistogramClasses> counts{};
     bool loaded = false;
-    bool ds1923 = false;
+    bool humidity = false;
     {
         auto lock = state_.Lock();
         counts = state_.Mission.Histogram;
         loaded = state_.Mission.SampleCount > 0;
-        ds1923 = state_.ChipType == kDs1923;
+        humidity = ProfileOf(state_.ChipType).Humidity;
     }
     int fullest = 0;
     StringGridHist->BeginUpdate();
@@ -240,20 +240,20 @@ void DataTab::FillHistogramGrid() {
     const auto select = [this](int row) {
         StringGridHist->SelectRow(std::clamp(row, 1, kHistogramBins));
     };
-    if (fullest > 2) select(ds1923 ? fullest - 5 : fullest - 2);
-    if (fullest < 60) select(ds1923 ? fullest + 6 : fullest + 3);
+    if (fullest > 2) select(humidity ? fullest - 5 : fullest - 2);
+    if (fullest < 60) select(humidity ? fullest + 6 : fullest + 3);
     select(fullest + 1);
 }
 
 void DataTab::FillEventMemo() {
-    bool ds1923 = false;
+    bool humidity = false;
     bool loaded = false;
     {
         auto lock = state_.Lock();
-        ds1923 = state_.ChipType == kDs1923;
+        humidity = ProfileOf(state_.ChipType).Humidity;
         loaded = state_.Mission.SampleCount > 0;
     }
-    if (ds1923) {
+    if (humidity) {
         // A DS1923 has no event log: the histogram takes the group's place.
         GroupBoxEvents->hide();
         GroupBoxHist->setGeometry(kHistGroup.left(), kLogGroup.top(), kHistGroup.width(),

@@ -1,7 +1,7 @@
 #include "zmt2/app/dialog_commands.h"
 
 #include "zmt2/app/config_form.h"
-#include "zmt2/logger/calibr_form.h"
+#include "zmt2/calibration/calibr_form.h"
 
 namespace zmt2 {
 

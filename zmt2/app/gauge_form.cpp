@@ -23,9 +23,9 @@
 #include "zmt2/app/data_tab.h"
 #include "zmt2/app/form_controls.h"
 #include "zmt2/app/start_stop_tab.h"
-#include "zmt2/app/startup_settings.h"
 #include "zmt2/app/status_tab.h"
-#include "zmt2/app/window_placement.h"
+#include "zmt2/settings/startup_settings.h"
+#include "zmt2/settings/window_placement.h"
 
 namespace zmt2 {
 namespace {
@@ -36,8 +36,6 @@ constexpr int kPageTop = 28;
 constexpr int kPageHeight = 286;
 constexpr int kStatusBarHeight = 19;
 constexpr int kLampSize = 8;
-constexpr std::uint8_t kStatusPage = 0;
-constexpr std::uint8_t kNoPage = 3;
 constexpr std::int32_t kPollAtOnce = 1;
 
 const QColor kLampGray(128, 128, 128);
@@ -94,7 +92,7 @@ void TfrmGauge::BuildControls(QWidget& client) {
     PageControl->addTab(data_tab_, QStringLiteral("Данные"));
     PageControl->addTab(start_tab_, QStringLiteral("Старт/стоп"));
     connect(PageControl, &QTabWidget::currentChanged, this,
-            [this](int page) { PageControlChange(page); });
+            [this](int page) { PageControlChange(static_cast<GaugePage>(page)); });
     connect(&status_tab_->SetClockButton(), &QPushButton::clicked, this,
             [this] { ButtonSetClockClick(); });
     connect(&status_tab_->MeasureButton(), &QPushButton::clicked, this,
@@ -162,9 +160,9 @@ void TfrmGauge::FormCreate() {
 
     // The worker comes last: everything it reads is in place now.
     worker_ = std::make_unique<MicroLanThread>(state_, library_, window_sync_, clock_);
-    RequestPage(kStatusPage);
+    RequestPage(GaugePage::Status);
 
-    ActivatePage(kStatusPage);
+    ActivatePage(GaugePage::Status);
     show();
 }
 
@@ -228,14 +226,18 @@ void TfrmGauge::SetLampColour(const QColor& colour) {
     PanelLamp->setPalette(palette);
 }
 
-void TfrmGauge::ActivatePage(int page) {
+void TfrmGauge::ActivatePage(GaugePage page) {
     activating_page_ = true;
-    PageControl->setCurrentIndex(page);
+    PageControl->setCurrentIndex(static_cast<int>(page));
     activating_page_ = false;
-    state_.ActivePage = static_cast<std::uint8_t>(page);
+    state_.ActivePage = page;
 }
 
-void TfrmGauge::RequestPage(std::uint8_t page) {
+GaugePage TfrmGauge::CurrentPage() const {
+    return static_cast<GaugePage>(PageControl->currentIndex());
+}
+
+void TfrmGauge::RequestPage(GaugePage page) {
     if (worker_) worker_->RequestPage(page);
 }
 
@@ -269,9 +271,9 @@ void TfrmGauge::ShowStartTimes(const FormCaptions& captions) {
 }
 
 void TfrmGauge::EndOfCycle(FormCaptions& captions) {
-    if (captions.PageRequest < kNoPage) {
+    if (captions.PageRequest != GaugePage::None) {
         ActivatePage(captions.PageRequest);
-        captions.PageRequest = kNoPage;
+        captions.PageRequest = GaugePage::None;
     }
     // The window disables the main button when it posts a start or a stop; it stays so
     // until the worker has carried the request out.
@@ -290,14 +292,14 @@ void TfrmGauge::EndOfCycle(FormCaptions& captions) {
 void TfrmGauge::ShowCaption(const std::string& caption) {
     // Before the worker has named a logger there is no caption to show yet.
     if (!caption.empty()) setWindowTitle(QString::fromStdString(caption));
-    std::uint8_t chip_type = 0;
+    bool family41 = false;
     {
         auto lock = state_.Lock();
-        chip_type = state_.ChipType;
+        family41 = IsFamily41(state_.ChipType);
     }
     const bool logger = !state_.FileViewMode;
-    MenuStopClock->setEnabled(logger && chip_type == 0);
-    MenuCalibration->setEnabled(logger && chip_type != 0 && !calibration_open_);
+    MenuStopClock->setEnabled(logger && !family41);
+    MenuCalibration->setEnabled(logger && family41 && !calibration_open_);
 }
 
 StartTabValues TfrmGauge::ReadStartTab() {

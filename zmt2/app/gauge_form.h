@@ -19,7 +19,6 @@
 #include "platform/clock/clock.h"
 #include "platform/onewire/adapter_library.h"
 #include "platform/profile/profile_file.h"
-#include "zmt2/app/app_paths.h"
 #include "zmt2/app/confirmation.h"
 #include "zmt2/app/gauge_commands.h"
 #include "zmt2/app/gauge_window_bridge.h"
@@ -27,6 +26,7 @@
 #include "zmt2/logger/gauge_window_sync.h"
 #include "zmt2/logger/logger_state.h"
 #include "zmt2/logger/micro_lan_thread.h"
+#include "zmt2/settings/app_paths.h"
 
 class QAction;
 class QCloseEvent;
@@ -130,8 +130,9 @@ private:
     void SetLampColour(const QColor& colour);
     void SavePosition();
     // Activates a tab from code: the page-change handler does not run, ActivePage follows.
-    void ActivatePage(int page);
-    void RequestPage(std::uint8_t page);
+    void ActivatePage(GaugePage page);
+    GaugePage CurrentPage() const;
+    void RequestPage(GaugePage page);
     void PollAtOnce();
 
     // --- Toolbar, menus and commands (gauge_form_commands.cpp) ---
@@ -156,10 +157,10 @@ private:
     void ButtonSetClockClick();
     void ButtonMeasureClick();
     void ButtonMainClick();
-    void PageControlChange(int page);
+    void PageControlChange(GaugePage page);
     void EditCommentChange();
     // The main button's caption on a tab: "Считать" on the data tab, else by the mission.
-    QString MainButtonCaption(int page) const;
+    QString MainButtonCaption(GaugePage page) const;
     bool MissionRunning() const;
     bool Ask(const char* question, bool default_yes);
     void SetGraphCommandsEnabled(bool enabled);

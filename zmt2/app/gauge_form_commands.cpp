@@ -21,9 +21,6 @@
 namespace zmt2 {
 namespace {
 
-constexpr int kStatusPage = 0;
-constexpr int kDataPage = 1;
-constexpr int kStartPage = 2;
 constexpr QSize kButtonSize{23, 22};
 constexpr int kHelpGap = 80;
 
@@ -193,14 +190,14 @@ bool TfrmGauge::Ask(const char* question, bool default_yes) {
     return confirmation_(QString::fromUtf8(question), default_yes);
 }
 
-QString TfrmGauge::MainButtonCaption(int page) const {
-    if (page == kDataPage) return QStringLiteral("Считать");
+QString TfrmGauge::MainButtonCaption(GaugePage page) const {
+    if (page == GaugePage::Data) return QStringLiteral("Считать");
     return MissionRunning() ? QStringLiteral("Стоп") : QStringLiteral("Старт");
 }
 
 void TfrmGauge::ShowDataTab() {
-    RequestPage(kDataPage);
-    ActivatePage(kDataPage);
+    RequestPage(GaugePage::Data);
+    ActivatePage(GaugePage::Data);
     ButtonMain->setText(QStringLiteral("Считать"));
 }
 
@@ -213,7 +210,7 @@ void TfrmGauge::SpeedButtonReadClick() {
         state_.CurrentDevice = DefaultDevice;
         state_.CurrentRomText.clear();
     }
-    if (PageControl->currentIndex() != kDataPage) ShowDataTab();
+    if (CurrentPage() != GaugePage::Data) ShowDataTab();
     ButtonMainClick();  // the main button of the data tab: download
     ShowCaption(worker_ ? worker_->CaptionText() : std::string());
 }
@@ -273,7 +270,7 @@ void TfrmGauge::SpeedButtonHistClick() {
 }
 
 void TfrmGauge::MenuStatisticsClick() {
-    if (!state_.FileViewMode && PageControl->currentIndex() != kDataPage) ShowDataTab();
+    if (!state_.FileViewMode && CurrentPage() != GaugePage::Data) ShowDataTab();
     MenuStatistics->setEnabled(false);
     state_.StatisticsRequest = true;
     PollAtOnce();
@@ -352,18 +349,18 @@ void TfrmGauge::ButtonMeasureClick() {
 }
 
 void TfrmGauge::ButtonMainClick() {
-    const int page = PageControl->currentIndex();
+    const GaugePage page = CurrentPage();
     const bool running = MissionRunning();
-    if (page == kStatusPage && !running) {
+    if (page == GaugePage::Status && !running) {
         // Only leads to the start/stop tab.
-        RequestPage(kStartPage);
-        ActivatePage(kStartPage);
+        RequestPage(GaugePage::StartStop);
+        ActivatePage(GaugePage::StartStop);
         start_tab_->SetPeriodFromLogger();
         state_.RefreshStartTab = true;
         PollAtOnce();
         return;
     }
-    if (page == kDataPage) {
+    if (page == GaugePage::Data) {
         state_.DownloadRequest = true;
         PollAtOnce();
         return;
@@ -384,20 +381,20 @@ void TfrmGauge::ButtonMainClick() {
     PollAtOnce();
 }
 
-void TfrmGauge::PageControlChange(int page) {
-    state_.ActivePage = static_cast<std::uint8_t>(page);
+void TfrmGauge::PageControlChange(GaugePage page) {
+    state_.ActivePage = page;
     if (activating_page_) return;  // a tab activated by the program itself
     state_.RefreshStartTab = true;
     ButtonMain->setText(MainButtonCaption(page));
-    RequestPage(static_cast<std::uint8_t>(page));
-    if (page == kDataPage) {
+    RequestPage(page);
+    if (page == GaugePage::Data) {
         bool cleared = false;
         {
             auto lock = state_.Lock();
             cleared = state_.MemoryCleared();
         }
         if (cleared) data_tab_->ClearLog();
-    } else if (page == kStartPage) {
+    } else if (page == GaugePage::StartStop) {
         start_tab_->SetUp();
     }
     PollAtOnce();

@@ -9,7 +9,6 @@
 namespace zmt2 {
 namespace {
 
-constexpr int kBinWidth = 2;
 constexpr int kLongestMissionPeriods = 2047;
 
 CalendarTime ToTheSecond(DateTime time) {
@@ -35,15 +34,6 @@ std::string LogDateText(DateTime time, bool numeric) {
 std::string LogTimeText(DateTime time) {
     const CalendarTime t = ToTheSecond(time);
     return Format("%02d:%02d", t.Hour, t.Minute);
-}
-
-int HistogramFirstBin(std::uint8_t chip_type) {
-    return chip_type == 2 ? 0 : -40;
-}
-
-std::string HistogramLabel(int bin, std::uint8_t chip_type) {
-    const int low = HistogramFirstBin(chip_type) + kBinWidth * bin;
-    return FormatFloat(low, 0) + "..." + FormatFloat(low + 1.9, 1);
 }
 
 std::string LongestMissionText(int period_minutes) {

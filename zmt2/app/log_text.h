@@ -1,9 +1,8 @@
 #pragma once
 // Texts of the main window's data and start/stop tabs that no other part of the program
-// shows: the log grid's dates and times, the histogram grid's range labels and the
-// longest mission of a sample period. Month names are the program's Russian ones and
-// numbers carry a decimal comma, whatever the system locale.
-#include <cstdint>
+// shows: the log grid's dates and times and the longest mission of a sample period. Month
+// names are the program's Russian ones and numbers carry a decimal comma, whatever the
+// system locale.
 #include <string>
 
 #include "zmt2/logger/logger_state.h"
@@ -16,11 +15,6 @@ namespace zmt2 {
 std::string LogDateText(DateTime time, bool numeric);
 // The time of day of a sample: "09:05".
 std::string LogTimeText(DateTime time);
-
-// The lower bound in °C of histogram bin 0: 0 for a DS1922T, -40 for the other loggers.
-int HistogramFirstBin(std::uint8_t chip_type);
-// The range label of histogram bin `bin` (0-based, 2 °C each): "-40...-38,1".
-std::string HistogramLabel(int bin, std::uint8_t chip_type);
 
 // The longest mission of a sample period (2047 periods): "1 дн 10 час  7 мин".
 std::string LongestMissionText(int period_minutes);

@@ -13,13 +13,13 @@
 #include "platform/onewire/library_factory.h"
 #include "zmt2/app/application.h"
 #include "zmt2/app/build_info.h"
-#include "zmt2/app/command_line.h"
 #include "zmt2/app/dialog_commands.h"
 #include "zmt2/app/display_check.h"
 #include "zmt2/app/form_controls.h"
 #include "zmt2/app/gauge_command_handlers.h"
 #include "zmt2/app/gauge_form.h"
 #include "zmt2/logger/logger_state.h"
+#include "zmt2/settings/command_line.h"
 
 int main(int argc, char** argv) {
     // As the user typed it: "zmt2" when installed, "ZMT2" in the build tree.

@@ -18,7 +18,6 @@
 namespace zmt2 {
 namespace {
 
-constexpr std::uint8_t kDs1922T = 2;
 constexpr int kMinPeriod = 1;
 constexpr int kMaxPeriod = 255;
 constexpr std::int32_t kPollAtOnce = 1;
@@ -119,14 +118,14 @@ StartStopTab::StartStopTab(LoggerState& state, QWidget* parent) : QWidget(parent
 }
 
 void StartStopTab::SetUp() {
-    std::uint8_t chip_type = 0;
+    ChipKind kind = ChipKind::Family21;
     int low = 0;
     int high = 0;
     bool roll_over = false;
     std::optional<DateTime> expected_start;
     {
         auto lock = state_.Lock();
-        chip_type = state_.ChipType;
+        kind = state_.ChipType;
         low = state_.LowAlarmT;
         high = state_.HighAlarmT;
         roll_over = state_.RollOverEnabled();
@@ -139,7 +138,7 @@ void StartStopTab::SetUp() {
             }
         }
     }
-    SetRangeLimits(chip_type);
+    SetRangeLimits(kind);
     if (high < low) {
         SpinEditHigh->setValue(SpinEditHigh->maximum());
         SpinEditLow->setValue(SpinEditLow->minimum());
@@ -176,10 +175,10 @@ void StartStopTab::SpinEditPeriodChange() {
 
 void StartStopTab::SpinEditRangeChange() {
     state_.PollDelay = kHoldPolling;
-    std::uint8_t chip_type = 0;
+    ChipKind kind = ChipKind::Family21;
     {
         auto lock = state_.Lock();
-        chip_type = state_.ChipType;
+        kind = state_.ChipType;
         if (state_.FileViewMode) {
             // The range of a mission from a file is what its graph and histogram show.
             state_.LowAlarmT = SpinEditLow->value();
@@ -187,13 +186,14 @@ void StartStopTab::SpinEditRangeChange() {
         }
     }
     if (state_.FileViewMode && SignalRefreshEvents) SignalRefreshEvents();
-    SetRangeLimits(chip_type);
+    SetRangeLimits(kind);
 }
 
-void StartStopTab::SetRangeLimits(std::uint8_t chip_type) {
-    const int minimum = chip_type == kDs1922T ? 0 : -40;
-    const int maximum = chip_type == kDs1922T ? 125 : 85;
-    for (ArrowSpinEdit* spin : {SpinEditHigh, SpinEditLow}) spin->setRange(minimum, maximum);
+void StartStopTab::SetRangeLimits(ChipKind kind) {
+    const ChipProfile& profile = ProfileOf(kind);
+    for (ArrowSpinEdit* spin : {SpinEditHigh, SpinEditLow}) {
+        spin->setRange(profile.RangeLow, profile.RangeHigh);
+    }
 }
 
 void StartStopTab::PickerChange() {

@@ -45,7 +45,7 @@ private:
     void PickerChange();
     void ButtonNowClick();
     // The range spin edits' limits by logger type.
-    void SetRangeLimits(std::uint8_t chip_type);
+    void SetRangeLimits(ChipKind kind);
     // The pickers := a moment, without running their change handlers.
     void SetPickers(DateTime date, DateTime time_of_day);
     void PollAtOnce();

@@ -12,11 +12,6 @@
 #include "zmt2/logger/text_format.h"
 
 namespace zmt2 {
-namespace {
-
-constexpr std::uint8_t kDs1923 = 3;
-
-}  // namespace
 
 StatusTab::StatusTab(LoggerState& state, QWidget* parent) : QWidget(parent), state_(state) {
     setObjectName("TabSheetStatus");
@@ -104,7 +99,7 @@ QString StatusTab::DewPointHint() const {
     float humidity = 0.0f;
     {
         auto lock = state_.Lock();
-        if (state_.FileViewMode || state_.ChipType != kDs1923) return {};
+        if (state_.FileViewMode || !ProfileOf(state_.ChipType).Humidity) return {};
         celsius = state_.CurrentT;
         humidity = state_.CurrentH;
     }

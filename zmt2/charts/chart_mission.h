@@ -11,7 +11,7 @@
 namespace zmt2::charts {
 
 struct ChartMission {
-    std::uint8_t ChipType = 0;
+    ChipKind ChipType = ChipKind::Family21;
     int LowAlarmT = 0;  // °C
     int HighAlarmT = 0;
     std::vector<float> Temperatures;  // one per sample, oldest first

@@ -5,8 +5,8 @@
 #include <string_view>
 
 #include "platform/profile/profile_file.h"
-#include "zmt2/app/form_position.h"
 #include "zmt2/charts/window_geometry.h"
+#include "zmt2/settings/form_position.h"
 
 namespace zmt2::charts {
 

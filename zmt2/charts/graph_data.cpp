@@ -9,8 +9,6 @@
 namespace zmt2::charts {
 namespace {
 
-constexpr std::uint8_t kDs1923 = 3;
-
 // Smallest and largest value seen so far.
 class Extremes {
 public:
@@ -34,15 +32,15 @@ GraphData ComputeGraphData(const ChartMission& mission, const SeriesChoice& choi
     const auto count = static_cast<int>(mission.Temperatures.size());
     const std::vector<DateTime> times =
         files::AccumulatedSampleTimes(mission.FirstSampleTime, mission.SampleInterval, count);
-    const bool ds1923 = mission.ChipType == kDs1923;
+    const bool humidity = ProfileOf(mission.ChipType).Humidity;
 
     GraphData data;
-    data.SeriesChoiceOffered = ds1923;
-    if (!ds1923 || choice.Temperature) {
+    data.SeriesChoiceOffered = humidity;
+    if (!humidity || choice.Temperature) {
         data.Temperature = ColourTemperatureCurve(times, mission.Temperatures, mission.LowAlarmT,
                                                   mission.HighAlarmT);
     }
-    if (ds1923) {
+    if (humidity) {
         const std::size_t humidities = std::min(times.size(), mission.Humidities.size());
         data.HumidityOnRightAxis = choice.Humidity;
         if (choice.Humidity) {

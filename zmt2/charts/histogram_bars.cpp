@@ -8,7 +8,7 @@ namespace zmt2::charts {
 
 std::array<HistogramBar, kHistogramClasses> HistogramBars(const ChartMission& mission) {
     constexpr int kClassWidth = 2;  // °C
-    const int base = files::HistogramBase(mission.ChipType);
+    const int base = ProfileOf(mission.ChipType).HistogramBase;
     std::array<HistogramBar, kHistogramClasses> bars;
     for (int k = 0; k < kHistogramClasses; ++k) {
         HistogramBar& bar = bars[static_cast<std::size_t>(k)];

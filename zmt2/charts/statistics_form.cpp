@@ -16,9 +16,9 @@
 #include <tuple>
 #include <utility>
 
-#include "zmt2/app/form_position.h"
 #include "zmt2/files/mission_text_format.h"
 #include "zmt2/logger/text_format.h"
+#include "zmt2/settings/form_position.h"
 
 namespace zmt2::charts {
 namespace {

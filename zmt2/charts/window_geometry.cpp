@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "zmt2/app/profile_values.h"
+#include "zmt2/settings/profile_values.h"
 
 namespace zmt2::charts {
 namespace {

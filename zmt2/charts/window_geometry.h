@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "platform/profile/profile_file.h"
-#include "zmt2/app/window_placement.h"
+#include "zmt2/settings/window_placement.h"
 
 namespace zmt2::charts {
 

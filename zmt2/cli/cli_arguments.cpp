@@ -8,9 +8,9 @@
 #include <stdexcept>
 #include <string_view>
 
-#include "zmt2/app/command_line.h"
 #include "zmt2/cli/exit_status.h"
 #include "zmt2/logger/text_format.h"
+#include "zmt2/settings/command_line.h"
 
 namespace zmt2::cli {
 namespace {

@@ -5,11 +5,11 @@
 
 #include "platform/profile/profile_file.h"
 #include "zmt2/app/build_info.h"
-#include "zmt2/app/profile_values.h"
-#include "zmt2/app/startup_settings.h"
 #include "zmt2/cli/cli_commands.h"
 #include "zmt2/cli/exit_status.h"
 #include "zmt2/cli/json_text.h"
+#include "zmt2/settings/profile_values.h"
+#include "zmt2/settings/startup_settings.h"
 
 namespace zmt2::cli {
 namespace {

@@ -53,7 +53,7 @@ void ConsoleWindow::ShowStatusPanels(const FormCaptions& captions) {
 }
 
 void ConsoleWindow::EndOfCycle(FormCaptions& captions) {
-    if (captions.PageRequest <= 2) captions.PageRequest = 3;
+    captions.PageRequest = GaugePage::None;
     captions.ButtonCaption.clear();
     if (Muted()) return;
     const CycleResult result = cycle_failed_      ? CycleResult::Failed

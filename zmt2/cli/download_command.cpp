@@ -46,7 +46,7 @@ void RunDownload(const CommandContext& context) {
         }
     } else if (json) {
         context.Out << JsonObject()
-                           .Add("logger", LoggerTypeName(mission->ChipType))
+                           .Add("logger", ProfileOf(mission->ChipType).Name)
                            .Add("rom", rom)
                            .Add("period", mission->SampleRate)
                            .Add("count", count)

@@ -14,11 +14,6 @@ std::optional<DateTime> ClockDate(const LoggerState& state) {
 
 }  // namespace
 
-std::string LoggerTypeName(std::uint8_t chip_type) {
-    static constexpr const char* kNames[] = {"family 0x21", "DS1922L", "DS1922T", "DS1923"};
-    return chip_type < 4 ? kNames[chip_type] : "unknown";
-}
-
 std::string LoggerClockIso(const LoggerState& state) {
     const std::optional<DateTime> date = ClockDate(state);
     if (!date) return {};

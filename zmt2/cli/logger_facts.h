@@ -8,8 +8,6 @@
 
 namespace zmt2::cli {
 
-// "family 0x21", "DS1922L", "DS1922T", "DS1923".
-std::string LoggerTypeName(std::uint8_t chip_type);
 // The logger clock as ISO 8601 local time; empty when its registers hold no date.
 std::string LoggerClockIso(const LoggerState& state);
 // The logger clock's moment without its seconds, or `fallback` when it holds no date.

@@ -62,15 +62,15 @@ void RunStart(const CommandContext& context) {
                          if (posted) return !s.StartMissionRequest;  // the worker found it running
                          if (!cycle.Completed || s.DownloadRequest) return false;
                          DateTime now = Now(context.Clock);
-                         std::uint8_t chip_type = 0;
+                         ChipKind kind = ChipKind::Family21;
                          {
                              auto lock = s.Lock();
                              RefuseWhileRunning(s, "starting another");
-                             chip_type = s.ChipType;
+                             kind = s.ChipType;
                              if (!start.SetClock) now = LoggerClockMoment(s, now);
                          }
-                         mission = MissionOf(start, chip_type);
-                         plan = PlanStart(start, now, chip_type);
+                         mission = MissionOf(start, kind);
+                         plan = PlanStart(start, now, kind);
                          KeepSamples(context, s);
                          cycle.StartTab = {mission, start.SetClock};
                          s.StartDelayMinutes = static_cast<std::int16_t>(plan.DelayMinutes);

@@ -14,7 +14,6 @@ namespace zmt2::cli {
 namespace {
 
 constexpr int kDecimals = 2;
-constexpr std::uint8_t kDs1923 = 3;
 
 // Minutes east of UTC of a local calendar moment in the computer's time zone.
 long UtcOffsetMinutes(const CalendarTime& time) {
@@ -45,7 +44,8 @@ void ForEachSample(const files::MissionSnapshot& snapshot, Row&& row) {
 std::string IsoLocalTime(DateTime local) {
     const CalendarTime time = DecodeDateTime(std::round(local * 86400.0) / 86400.0);
     const long offset = UtcOffsetMinutes(time);
-    char text[40];
+    // Room for any values of the fields, so that no build can find the text cut short.
+    char text[128];
     std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d%c%02ld:%02ld", time.Year,
                   time.Month, time.Day, time.Hour, time.Minute, time.Second, offset < 0 ? '-' : '+',
                   std::labs(offset) / 60, std::labs(offset) % 60);
@@ -53,7 +53,7 @@ std::string IsoLocalTime(DateTime local) {
 }
 
 std::string MissionCsv(const files::MissionSnapshot& mission) {
-    const bool humidity = mission.ChipType == kDs1923;
+    const bool humidity = ProfileOf(mission.ChipType).Humidity;
     std::string csv = humidity ? "time,temperature,humidity\n" : "time,temperature\n";
     ForEachSample(mission, [&](DateTime time, float celsius, float percent) {
         csv += IsoLocalTime(time);
@@ -69,7 +69,7 @@ std::string MissionCsv(const files::MissionSnapshot& mission) {
 }
 
 std::string MissionJsonSamples(const files::MissionSnapshot& mission) {
-    const bool humidity = mission.ChipType == kDs1923;
+    const bool humidity = ProfileOf(mission.ChipType).Humidity;
     std::string json = "[";
     ForEachSample(mission, [&](DateTime time, float celsius, float percent) {
         JsonObject sample;

@@ -11,7 +11,6 @@
 namespace zmt2::cli {
 namespace {
 
-constexpr std::uint8_t kDs1922T = 2;
 constexpr DateTime kMinute = 1.0 / 1440.0;
 
 [[noreturn]] void Bad(const std::string& message) {
@@ -27,34 +26,32 @@ std::string MinuteText(DateTime moment) {
     return text;
 }
 
-void CheckRange(const char* name, int value, RangeLimits limits, std::uint8_t chip_type) {
-    if (value >= limits.Low && value <= limits.High) return;
-    Bad(std::string(name) + " must be " + std::to_string(limits.Low) + " to " +
-        std::to_string(limits.High) + " °C" + (chip_type == kDs1922T ? " for a DS1922T" : ""));
+// The message names the DS1922T, the one kind whose range is not the usual one.
+void CheckRange(const char* name, int value, const ChipProfile& profile) {
+    if (value >= profile.RangeLow && value <= profile.RangeHigh) return;
+    Bad(std::string(name) + " must be " + std::to_string(profile.RangeLow) + " to " +
+        std::to_string(profile.RangeHigh) + " °C" +
+        (profile.Kind == ChipKind::DS1922T ? " for a DS1922T" : ""));
 }
 
 }  // namespace
 
-RangeLimits RangeLimitsOf(std::uint8_t chip_type) {
-    return chip_type == kDs1922T ? RangeLimits{0, 125} : RangeLimits{-40, 85};
-}
-
-MissionSettings MissionOf(const StartArguments& start, std::uint8_t chip_type) {
-    const RangeLimits limits = RangeLimitsOf(chip_type);
+MissionSettings MissionOf(const StartArguments& start, ChipKind kind) {
+    const ChipProfile& profile = ProfileOf(kind);
     MissionSettings mission;
     mission.Period = start.Period;
-    mission.LowLimit = start.Low.value_or(limits.Low);
-    mission.HighLimit = start.High.value_or(limits.High);
+    mission.LowLimit = start.Low.value_or(profile.RangeLow);
+    mission.HighLimit = start.High.value_or(profile.RangeHigh);
     mission.RollOver = start.RollOver;
-    CheckRange("--low", mission.LowLimit, limits, chip_type);
-    CheckRange("--high", mission.HighLimit, limits, chip_type);
+    CheckRange("--low", mission.LowLimit, profile);
+    CheckRange("--high", mission.HighLimit, profile);
     return mission;
 }
 
-StartPlan PlanStart(const StartArguments& start, DateTime now, std::uint8_t chip_type) {
+StartPlan PlanStart(const StartArguments& start, DateTime now, ChipKind kind) {
     const CalendarTime today = DecodeDateTime(now);
     const DateTime this_minute = std::floor(now * 1440.0 + 1e-6) / 1440.0;
-    const std::int32_t min_delay = chip_type == 0 ? 0 : 1;
+    const std::int32_t min_delay = ProfileOf(kind).MinStartDelay;
     const DateTime last_day = std::floor(now) + kLatestStartDays;
     const std::int32_t max_delay = StartDelay(today, DecodeDateTime(last_day), 23, 59);
 

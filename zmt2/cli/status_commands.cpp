@@ -12,14 +12,12 @@
 namespace zmt2::cli {
 namespace {
 
-constexpr std::uint8_t kDs1923 = 3;
-
 struct StatusFacts {
     FormCaptions Panels;
     std::string Type;
     std::string Rom;
     std::string ClockIso;
-    std::uint8_t ChipType = 0;
+    bool MeasuresHumidity = false;
     std::int32_t Low = 0;
     std::int32_t High = 0;
     std::int32_t Period = 0;
@@ -44,8 +42,8 @@ StatusFacts Measure(const CommandContext& context) {
                          }
                          auto lock = s.Lock();
                          facts.Panels = cycle.Panels;
-                         facts.ChipType = s.ChipType;
-                         facts.Type = LoggerTypeName(s.ChipType);
+                         facts.MeasuresHumidity = ProfileOf(s.ChipType).Humidity;
+                         facts.Type = ProfileOf(s.ChipType).Name;
                          facts.Rom = s.CurrentRomText;
                          facts.ClockIso = LoggerClockIso(s);
                          facts.Low = s.LowAlarmT;
@@ -65,7 +63,7 @@ StatusFacts Measure(const CommandContext& context) {
 
 void AddMeasurement(JsonObject& json, const StatusFacts& facts) {
     json.Add("temperature", facts.Temperature, 2);
-    if (facts.ChipType == kDs1923) {
+    if (facts.MeasuresHumidity) {
         json.Add("humidity", facts.Humidity, 2);
         json.Add("dew_point", DewPoint(facts.Humidity, facts.Temperature), 2);
     }
@@ -77,7 +75,7 @@ void PrintLine(std::ostream& out, const char* label, const std::string& value) {
 
 void PrintMeasurement(std::ostream& out, const StatusFacts& facts) {
     PrintLine(out, "Current value:", facts.Panels.CurrentValueText);
-    if (facts.ChipType == kDs1923) {
+    if (facts.MeasuresHumidity) {
         PrintLine(
             out, "Dew point:", FormatFloat(DewPoint(facts.Humidity, facts.Temperature), 1) + " °C");
     }

@@ -26,10 +26,10 @@ std::string LogClipboardText(const MissionData& mission, std::uint16_t sample_ra
     return text;
 }
 
-std::string HistogramClipboardText(const MissionData& mission, std::uint8_t chip_type) {
+std::string HistogramClipboardText(const MissionData& mission, ChipKind kind) {
     std::string text;
     for (int k = 0; k < kCopiedClasses; ++k) {
-        text += HistogramClassLabel(chip_type, k) + '\t' +
+        text += HistogramClassLabel(kind, k) + '\t' +
                 std::to_string(mission.Histogram[static_cast<std::size_t>(k)]) + kLineEnd;
     }
     return text;

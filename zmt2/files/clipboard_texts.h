@@ -18,6 +18,6 @@ enum class LogView { DateAndTime, Minutes };
 std::string LogClipboardText(const MissionData& mission, std::uint16_t sample_rate, LogView view);
 
 // 63 lines, one per histogram class: the class label as on the data tab, its count.
-std::string HistogramClipboardText(const MissionData& mission, std::uint8_t chip_type);
+std::string HistogramClipboardText(const MissionData& mission, ChipKind kind);
 
 }  // namespace zmt2::files

@@ -55,10 +55,9 @@ ReportTitles BuildReportTitles(const std::string& comment1, const std::string& c
     return titles;
 }
 
-DataTableValues::DataTableValues(ReportTitles titles, std::uint8_t chip_type,
-                                 const MissionData& mission)
+DataTableValues::DataTableValues(ReportTitles titles, ChipKind kind, const MissionData& mission)
     : titles_(std::move(titles)),
-      chip_type_(chip_type),
+      kind_(kind),
       first_time_(mission.FirstSampleTime),
       interval_(mission.SampleInterval),
       temperatures_(mission.Temperatures.begin(),
@@ -70,7 +69,7 @@ DateTime DataTableValues::RecordTime(int record) const {
 }
 
 std::optional<std::string> DataTableValues::Value(std::string_view name, int record) {
-    const bool humidity = chip_type_ == 3;
+    const bool humidity = ProfileOf(kind_).Humidity;
     if (name == "Заголовок") return titles_.Report;
     if (name == "Заголовок страницы") return titles_.Page;
     if (name == "Темп., °С") return humidity ? "Темп.,°С, влажн.,%" : "Температура, °С";

@@ -32,7 +32,7 @@ ReportTitles BuildReportTitles(const std::string& comment1, const std::string& c
 // The report's value callback over a snapshot of the loaded mission.
 class DataTableValues {
 public:
-    DataTableValues(ReportTitles titles, std::uint8_t chip_type, const MissionData& mission);
+    DataTableValues(ReportTitles titles, ChipKind kind, const MissionData& mission);
 
     int RecordCount() const { return static_cast<int>(temperatures_.size()); }
 
@@ -48,7 +48,7 @@ private:
     DateTime RecordTime(int record) const;
 
     ReportTitles titles_;
-    std::uint8_t chip_type_;
+    ChipKind kind_;
     DateTime first_time_;
     float interval_;
     std::vector<float> temperatures_;

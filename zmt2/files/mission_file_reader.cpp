@@ -10,6 +10,7 @@
 #include "zmt2/files/data_line_scanner.h"
 #include "zmt2/files/mission_text_format.h"
 #include "zmt2/files/windows1251.h"
+#include "zmt2/logger/download_rules.h"
 #include "zmt2/logger/text_format.h"
 
 namespace zmt2::files {
@@ -39,8 +40,6 @@ constexpr std::array<MonthText, 13> kMonthTexts{{
     {11, "\xED\xEE\xFF"},
     {12, "\xE4\xE5\xEA"},
 }};
-
-constexpr std::array<std::string_view, 3> kTypeLines{"DS1922L", "DS1922T", "DS1923"};
 
 int MonthOf(std::string_view text) {
     for (const MonthText& month : kMonthTexts) {
@@ -214,9 +213,9 @@ private:
             text = text.substr(0, text.find('\r'));
             if (text.empty()) continue;
             bool type_line = false;
-            for (std::size_t i = 0; i < kTypeLines.size(); ++i) {
-                if (text == kTypeLines[i]) {
-                    file_.ChipType = static_cast<std::uint8_t>(i + 1);
+            for (const ChipProfile& profile : kChipProfiles) {
+                if (IsFamily41(profile.Kind) && text == profile.Name) {
+                    file_.ChipType = profile.Kind;
                     type_line = true;
                 }
             }
@@ -266,17 +265,9 @@ private:
         mission.Humidities[index] = *humidity;
         if (file_.LowAlarmT > t) file_.LowAlarmT = static_cast<std::int32_t>(t);
         if (!(file_.HighAlarmT >= t)) file_.HighAlarmT = static_cast<std::int32_t>(t);
-        CountIntoHistogram(t);
+        AddToHistogram(file_.Mission.Histogram, file_.ChipType, t);
         ++mission.SampleCount;
         return std::nullopt;
-    }
-
-    // Class k holds base + 2k <= t < base + 2k + 2; lower values fall into class 0, values
-    // from the top of the last class on are not counted.
-    void CountIntoHistogram(float t) {
-        const double base = HistogramBase(file_.ChipType);
-        const double k = t < base + 2.0 ? 0.0 : std::floor((t - base) / 2.0);
-        if (k < kHistogramClasses) ++file_.Mission.Histogram[static_cast<std::size_t>(k)];
     }
 
     LineSource lines_;

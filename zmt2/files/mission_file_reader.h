@@ -41,9 +41,9 @@ struct MissionFileError {
 
 // What a file holds, as the open command installs it.
 struct MissionFile {
-    std::uint8_t ChipType = 0;  // 0, or 1..3 from a type line
-    std::string Comment1;       // UTF-8; the first comment line
-    std::string Comment2;       // UTF-8; the last comment line after the first
+    ChipKind ChipType = ChipKind::Family21;  // or the family-0x41 kind of a type line
+    std::string Comment1;                    // UTF-8; the first comment line
+    std::string Comment2;                    // UTF-8; the last comment line after the first
     // The first data line's date and time: the mission's start stamp.
     int Year = 2000;
     int Month = 1;

@@ -36,8 +36,8 @@ void AddComment(std::string& file, const std::string& comment) {
     file += kLineEnd;
 }
 
-std::string DataLines(std::uint8_t chip_type, const MissionData& mission) {
-    const bool humidity = chip_type == 3;
+std::string DataLines(ChipKind kind, const MissionData& mission) {
+    const bool humidity = ProfileOf(kind).Humidity;
     const int decimals = humidity ? 2 : 1;
     const std::vector<DateTime> times = AccumulatedSampleTimes(
         mission.FirstSampleTime, mission.SampleInterval, mission.SampleCount);
@@ -60,17 +60,16 @@ std::string DataLines(std::uint8_t chip_type, const MissionData& mission) {
 
 }  // namespace
 
-std::string MissionFileBytes(std::uint8_t chip_type, const std::string& comment1,
+std::string MissionFileBytes(ChipKind kind, const std::string& comment1,
                              const std::string& comment2, const MissionData& mission) {
-    static constexpr const char* kTypeLines[] = {"", "DS1922L", "DS1922T", "DS1923"};
     std::string file;
-    if (chip_type >= 1 && chip_type <= 3) {
-        file += kTypeLines[chip_type];
+    if (IsFamily41(kind)) {
+        file += ProfileOf(kind).Name;
         file += kLineEnd;
     }
     AddComment(file, comment1);
     AddComment(file, comment2);
-    file += DataLines(chip_type, mission);
+    file += DataLines(kind, mission);
     return file;
 }
 

@@ -18,7 +18,7 @@ inline constexpr const char* kNoComment = "Комментарий";
 // `comment1` and `comment2` are the comment edits' texts (UTF-8) as they are. A comment
 // is written trimmed, with line breaks and other control characters as blanks, and cut
 // to the length the reader accepts.
-std::string MissionFileBytes(std::uint8_t chip_type, const std::string& comment1,
+std::string MissionFileBytes(ChipKind kind, const std::string& comment1,
                              const std::string& comment2, const MissionData& mission);
 
 }  // namespace zmt2::files

@@ -10,8 +10,6 @@
 namespace zmt2::files {
 namespace {
 
-constexpr std::uint8_t kDataTab = 1;
-
 // "Сохранение 5 янв 2017 г  9:05.zmt" from the mission's start stamp.
 std::string SaveDialogTitle(const LoggerState& state) {
     auto lock = state.Lock();
@@ -38,7 +36,8 @@ void FileCommands::Save(const CommentTexts& comments, const std::function<void()
         auto lock = state_.Lock();
         if (state_.MissionSamples == 0 || state_.Mission.SampleCount == 0) return;
     }
-    if (!state_.FileViewMode && state_.ActivePage != kDataTab && show_data_tab) show_data_tab();
+    if (!state_.FileViewMode && state_.ActivePage != GaugePage::Data && show_data_tab)
+        show_data_tab();
     FileDialogSetup setup{FileDialogKind::Save, SaveDialogTitle(state_), program_folder_,
                           kInitialFileName};
     for (;;) {

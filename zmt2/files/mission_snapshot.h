@@ -9,7 +9,7 @@
 namespace zmt2::files {
 
 struct MissionSnapshot {
-    std::uint8_t ChipType = 0;
+    ChipKind ChipType = ChipKind::Family21;
     std::uint16_t SampleRate = 0;
     std::int32_t MissionSamples = 0;
     MissionData Mission;

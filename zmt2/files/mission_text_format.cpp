@@ -65,12 +65,8 @@ std::vector<DateTime> AccumulatedSampleTimes(DateTime first, float period, int c
     return times;
 }
 
-int HistogramBase(std::uint8_t chip_type) {
-    return chip_type == 2 ? 0 : -40;
-}
-
-std::string HistogramClassLabel(std::uint8_t chip_type, int k) {
-    const int low = HistogramBase(chip_type) + kHistogramClassWidth * k;
+std::string HistogramClassLabel(ChipKind kind, int k) {
+    const int low = ProfileOf(kind).HistogramBase + kHistogramClassWidth * k;
     return FormatFloat(low, 0) + "..." + FormatFloat(low + 1.9, 1);
 }
 

@@ -28,10 +28,9 @@ const std::string& MonthAbbreviation(int month);
 // grid, the mission file and the log copy step through a mission.
 std::vector<DateTime> AccumulatedSampleTimes(DateTime first, float period, int count);
 
-// The label of histogram class k (0..62) as the histogram grid shows it: "-40...-38,1"
-// for the first class of every logger type but the DS1922T, whose classes start at 0 °C.
-std::string HistogramClassLabel(std::uint8_t chip_type, int k);
-// The lower edge of histogram class 0: 0 °C for a DS1922T (type 2), -40 °C otherwise.
-int HistogramBase(std::uint8_t chip_type);
+// The label of histogram class k (0..63), 2 °C wide from the kind's HistogramBase, as the
+// histogram grid, its copy and the histogram window show it: "-40...-38,1", or
+// "0...1,9" for the first class of a DS1922T.
+std::string HistogramClassLabel(ChipKind kind, int k);
 
 }  // namespace zmt2::files

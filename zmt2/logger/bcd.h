@@ -1,6 +1,7 @@
 #pragma once
 // The loggers' calendar registers: two decimal digits per byte (tens in the high
 // nibble), and the day of week of a date of 2000 to 2099 as the loggers count it.
+// Apart from the emulated chips' own on purpose: the emulator models the chips independently.
 #include <cstdint>
 
 namespace zmt2 {

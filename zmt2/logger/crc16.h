@@ -3,6 +3,7 @@
 // bits fed least significant first (0xA001 reflected), starting from 0. A logger sends
 // the complement of its CRC after the data, so the CRC over the data and those two bytes
 // ends at kCrc16Residue.
+// Apart from the emulated chips' own on purpose: the emulator models the chips independently.
 #include <cstdint>
 #include <span>
 

@@ -29,11 +29,11 @@ std::vector<PageRange> LogPages(const SampleOrder& order, std::int32_t mission_s
     return {{log_page + first, ring_pages - first}, {log_page, last - ring_pages + 1}};
 }
 
-void AddToHistogram(std::array<std::uint16_t, kHistogramClasses>& histogram, std::uint8_t chip_type,
+void AddToHistogram(std::array<std::uint16_t, kHistogramClasses>& histogram, ChipKind kind,
                     float celsius) {
     std::size_t k = 0;
-    for (int threshold = chip_type == 2 ? 2 : -38; static_cast<float>(threshold) <= celsius;
-         threshold += 2) {
+    for (int threshold = ProfileOf(kind).HistogramBase + 2;
+         static_cast<float>(threshold) <= celsius; threshold += 2) {
         if (++k >= kHistogramClasses) return;
     }
     ++histogram[k];

@@ -49,10 +49,10 @@ std::vector<PageRange> LogPages(const SampleOrder& order, std::int32_t mission_s
                                 std::int32_t log_page, std::int32_t sample_bytes,
                                 std::int32_t ring_slots);
 
-// Counts one temperature into its 2 °C class: class 0 takes everything below -38 °C
-// (below 2 °C for chip type 2), class k the range from -40 + 2k (2k for chip type 2);
-// temperatures from 88 °C (128 °C for chip type 2) on are not counted.
-void AddToHistogram(std::array<std::uint16_t, kHistogramClasses>& histogram, std::uint8_t chip_type,
+// Counts one temperature into its 2 °C class: with the kind's HistogramBase b, class k
+// takes b + 2k <= t < b + 2k + 2, class 0 also everything below; temperatures from the top
+// of the last class (b + 128 °C) on are not counted.
+void AddToHistogram(std::array<std::uint16_t, kHistogramClasses>& histogram, ChipKind kind,
                     float celsius);
 
 }  // namespace zmt2

@@ -10,11 +10,6 @@ namespace {
 constexpr float kHumidityStep = 0.002495085f;
 constexpr float kHumidityZero = 31.2052f;
 
-// Temperature offsets of the 16-bit scale: code = (t + offset) × 512.
-float TemperatureOffset(std::uint8_t chip_type) {
-    return chip_type == 2 ? 1.0f : 41.0f;
-}
-
 float Curve(float a, float b, float c, float x) {
     return a * x * x + b * x + c;
 }
@@ -33,14 +28,14 @@ bool AllFinite(std::initializer_list<float> values) {
 }  // namespace
 
 float Conversion::ToTemperature(std::uint16_t code) const {
-    if (ChipType == 0) return static_cast<float>(code) * 0.5f - 40.0f + Correction;
-    const float t = static_cast<float>(code) / 512.0f - TemperatureOffset(ChipType);
+    if (!IsFamily41(Kind)) return static_cast<float>(code) * 0.5f - 40.0f + Correction;
+    const float t = static_cast<float>(code) / 512.0f - ProfileOf(Kind).TemperatureOffset;
     return t - Curve(Coefficients.TempA, Coefficients.TempB, Coefficients.TempC, t);
 }
 
 std::int32_t Conversion::FromTemperature(float celsius) const {
-    const float code =
-        ChipType == 0 ? (celsius + 40.0f) * 2.0f : (celsius + TemperatureOffset(ChipType)) * 512.0f;
+    const float code = IsFamily41(Kind) ? (celsius + ProfileOf(Kind).TemperatureOffset) * 512.0f
+                                        : (celsius + 40.0f) * 2.0f;
     return IntegerPart(code);
 }
 
@@ -86,8 +81,7 @@ float HumidityScale(std::uint16_t value) {
     return static_cast<float>(value) * kHumidityStep - kHumidityZero;
 }
 
-CalibrationCoefficients FitCalibration(std::span<const std::uint8_t, 32> page18,
-                                       std::uint8_t chip_type) {
+CalibrationCoefficients FitCalibration(std::span<const std::uint8_t, 32> page18, ChipKind kind) {
     CalibrationCoefficients fit = kUnfittedCoefficients;
 
     // The parabola through (60, e2), (r2, e2) and (r3, e3).
@@ -107,7 +101,7 @@ CalibrationCoefficients FitCalibration(std::span<const std::uint8_t, 32> page18,
             fit.TempC = c;
         }
     }
-    if (chip_type != 3) return fit;
+    if (!ProfileOf(kind).Humidity) return fit;
 
     // The parabola through (r1, e1), (r2, e2) and (r3, e3).
     const float h1 = HumidityScale(BigEndianAt(page18, 4));

@@ -1,7 +1,7 @@
 #pragma once
 // Temperature and humidity conversion for the loggers, and the dew point.
 //
-// The family-0x21 logger (chip type 0) measures in 0.5 °C steps from -40 °C and adds the
+// The family-0x21 logger measures in 0.5 °C steps from -40 °C and adds the
 // user's correction. The family-0x41 loggers deliver 16-bit codes that are corrected
 // with a quadratic error curve fitted from the calibration in logger page 18; the DS1923
 // also corrects its humidity with a second curve and compensates it for temperature.
@@ -26,11 +26,11 @@ struct CalibrationCoefficients {
 
 // What every conversion depends on, taken from LoggerState at one moment.
 struct Conversion {
-    std::uint8_t ChipType = 0;
-    float Correction = 0.0f;  // °C, chip type 0 only
+    ChipKind Kind = ChipKind::Family21;
+    float Correction = 0.0f;  // °C, family 0x21 only
     CalibrationCoefficients Coefficients;
 
-    // °C of a code: one byte for type 0, 16 bits for types 1 to 3.
+    // °C of a code: one byte for family 0x21, 16 bits for family 0x41.
     float ToTemperature(std::uint16_t code) const;
     // The code of a temperature, without the error curve or the correction.
     std::int32_t FromTemperature(float celsius) const;
@@ -55,10 +55,9 @@ float TemperatureScale(std::uint16_t value);
 float HumidityScale(std::uint16_t value);
 
 // The coefficients of calibration page 18 (ten 16-bit values, high byte first): the
-// temperature curve always, the humidity curve only for chip type 3. A curve that the
-// values do not define (a zero denominator) keeps its starting values A = B = 0, C = 1.
-CalibrationCoefficients FitCalibration(std::span<const std::uint8_t, 32> page18,
-                                       std::uint8_t chip_type);
+// temperature curve always, the humidity curve only for a kind that measures humidity. A curve that
+// the values do not define (a zero denominator) keeps its starting values A = B = 0, C = 1.
+CalibrationCoefficients FitCalibration(std::span<const std::uint8_t, 32> page18, ChipKind kind);
 
 // The coefficients a failed calibration read leaves: no curve, C = 1.
 inline constexpr CalibrationCoefficients kUnfittedCoefficients{0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 1.0f};

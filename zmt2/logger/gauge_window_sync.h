@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "zmt2/logger/gauge_page.h"
 #include "zmt2/logger/logger_state.h"
 #include "zmt2/logger/mission_settings.h"
 
@@ -26,7 +27,7 @@ struct FormCaptions {
     bool RollOverFlag = false;
     std::string ButtonCaption = "Старт";  // applied only when not empty, then emptied
     bool ButtonEnabled = true;
-    std::uint8_t PageRequest = 0;  // 0 status, 1 data, 2 start/stop, 3 none
+    GaugePage PageRequest = GaugePage::Status;
     std::string StatusBarText;
 };
 
@@ -58,7 +59,7 @@ public:
     virtual void ShowStatusPanels(const FormCaptions& captions) = 0;
     // The two clock panels of the start/stop tab.
     virtual void ShowStartTimes(const FormCaptions& captions) = 0;
-    // Activates the requested tab (PageRequest := 3 afterwards), applies the main
+    // Activates the requested tab (PageRequest := None afterwards), applies the main
     // button's enabled state and, when not empty, its caption (then emptied).
     virtual void EndOfCycle(FormCaptions& captions) = 0;
     // Main window caption := caption; enables the commands that depend on the logger.

@@ -10,8 +10,6 @@ namespace zmt2 {
 
 namespace {
 
-constexpr std::uint16_t kFamily21 = 0x21;
-constexpr std::uint16_t kFamily41 = 0x41;
 constexpr std::int32_t kLostCountdown = 3;
 constexpr int kCorrectionPage = 14;
 constexpr int kRegisterPage = 16;
@@ -52,7 +50,7 @@ int LoggerLink::FindLogger() {
     state_.RomScratch[0] = 0;
     library_.RomData(state_.SessionHandle, state_.AdapterState, state_.RomScratch);
     const std::uint16_t family = state_.RomScratch[0];
-    if (family != kFamily21 && family != kFamily41) return 1;  // the search goes on
+    if (family != kFamily21Code && family != kFamily41Code) return 1;  // the search goes on
 
     const std::string rom_text = RomText(state_.RomScratch);
     {
@@ -62,24 +60,25 @@ int LoggerLink::FindLogger() {
             return 1;
         }
     }
-    return Identify(rom_text, family == kFamily41);
+    return Identify(rom_text, family == kFamily41Code);
 }
 
 int LoggerLink::Identify(const std::string& rom_text, bool family41) {
     platform::onewire::RomWords previous_rom{};
-    std::uint8_t previous_type = 0;
+    ChipKind previous_kind = ChipKind::Family21;
     {
         auto lock = state_.Lock();
         previous_rom = state_.CurrentDevice.Rom;
-        previous_type = state_.ChipType;
+        previous_kind = state_.ChipType;
         state_.CurrentDevice.Rom = state_.RomScratch;
-        state_.ChipType = family41 ? 3 : 0;  // the configuration code refines 3
+        // A family-0x41 logger counts as a DS1923 until its configuration code is read.
+        state_.ChipType = family41 ? ChipKind::DS1923 : ChipKind::Family21;
     }
     std::array<std::uint8_t, kPageSize> correction_page{};
     if (!memory_.ReadPages(kCorrectionPage, 1, correction_page)) {
         auto lock = state_.Lock();
         state_.CurrentDevice.Rom = previous_rom;
-        state_.ChipType = previous_type;
+        state_.ChipType = previous_kind;
         return 0;
     }
     {
@@ -92,7 +91,7 @@ int LoggerLink::Identify(const std::string& rom_text, bool family41) {
         if (identified) {
             {
                 auto lock = state_.Lock();
-                DecodeType1Registers(state_, registers);
+                DecodeFamily41Registers(state_, registers);
             }
             identified = ReadCalibration(memory_, state_) == 0;
         }
@@ -105,7 +104,7 @@ int LoggerLink::Identify(const std::string& rom_text, bool family41) {
             return 0;
         }
     }
-    std::uint8_t chip_type = 0;
+    ChipKind kind = ChipKind::Family21;
     {
         auto lock = state_.Lock();
         state_.CurrentRomText = rom_text;
@@ -113,10 +112,10 @@ int LoggerLink::Identify(const std::string& rom_text, bool family41) {
         state_.CurrentDevice.LostCountdown = kLostCountdown;
         state_.Mission.SampleCount = 0;
         state_.Mission.Histogram.fill(0);
-        chip_type = state_.ChipType;
+        kind = state_.ChipType;
     }
     window_.TableHistDiapasonFill();
-    ShowCaption(LoggerCaption(state_.RomScratch, chip_type));
+    ShowCaption(LoggerCaption(state_.RomScratch, kind));
     return 1;
 }
 
@@ -125,22 +124,22 @@ void LoggerLink::SelectLogger() {
 }
 
 bool LoggerLink::ReadStatus() {
-    std::uint8_t chip_type = 0;
+    ChipKind kind = ChipKind::Family21;
     {
         auto lock = state_.Lock();
-        chip_type = state_.ChipType;
+        kind = state_.ChipType;
     }
-    if (chip_type == 0) {
+    if (!IsFamily41(kind)) {
         std::array<std::uint8_t, kPageSize> page{};
         if (!memory_.ReadPages(kRegisterPage, 1, page)) return false;
         auto lock = state_.Lock();
-        DecodeType0Registers(state_, page);
+        DecodeFamily21Registers(state_, page);
         return true;
     }
     std::array<std::uint8_t, 2 * kPageSize> image{};
     if (!memory_.ReadPages(kRegisterPage, 2, image)) return false;
     auto lock = state_.Lock();
-    DecodeType1Registers(state_, image);
+    DecodeFamily41Registers(state_, image);
     return true;
 }
 

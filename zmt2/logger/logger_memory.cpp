@@ -44,7 +44,7 @@ LoggerMemory::LoggerMemory(LoggerState& state, platform::onewire::AdapterLibrary
 
 LoggerMemory::Target LoggerMemory::CurrentTarget() const {
     auto lock = state_.Lock();
-    return {state_.CurrentDevice.Rom, state_.ChipType != 0};
+    return {state_.CurrentDevice.Rom, IsFamily41(state_.ChipType)};
 }
 
 void LoggerMemory::PrepareLine() {

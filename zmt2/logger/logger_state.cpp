@@ -3,15 +3,15 @@
 namespace zmt2 {
 
 bool LoggerState::MissionRunning() const {
-    return ChipType == 0 ? (Type0Status & 0x20) != 0 : (GeneralStatus & 0x02) != 0;
+    return IsFamily41(ChipType) ? (GeneralStatus & 0x02) != 0 : (Type0Status & 0x20) != 0;
 }
 
 bool LoggerState::MemoryCleared() const {
-    return ChipType == 0 ? (Type0Status & 0x40) != 0 : (GeneralStatus & 0x08) != 0;
+    return IsFamily41(ChipType) ? (GeneralStatus & 0x08) != 0 : (Type0Status & 0x40) != 0;
 }
 
 bool LoggerState::RollOverEnabled() const {
-    return ChipType == 0 ? (Type0Control & 0x08) != 0 : (MissionControl & 0x10) != 0;
+    return IsFamily41(ChipType) ? (MissionControl & 0x10) != 0 : (Type0Control & 0x08) != 0;
 }
 
 const std::array<std::string, 8> LoggerState::WeekdayNames = {"",    "Вос", "Пон", "Втр",

@@ -32,6 +32,8 @@
 #include <string>
 
 #include "platform/onewire/adapter_library.h"
+#include "zmt2/logger/chip_profiles.h"
+#include "zmt2/logger/gauge_page.h"
 
 namespace zmt2 {
 
@@ -102,7 +104,7 @@ public:
 
     // --- Requests and hand-over values ---
     std::atomic<std::int32_t> PollDelay{1};   // milliseconds until the next cycle
-    std::atomic<std::uint8_t> ActivePage{0};  // 0 status, 1 data, 2 start/stop
+    std::atomic<GaugePage> ActivePage{GaugePage::Status};
     std::atomic<bool> RecheckAdapter{true};
     std::atomic<bool> RefreshStartTab{true};
     std::atomic<bool> DataViewsStale{false};
@@ -131,7 +133,7 @@ public:
     static constexpr std::array<std::uint8_t, 8> DevicePassword{};
 
     // --- Decoded logger state ---
-    std::uint8_t ChipType = 0;  // 0 family 0x21; 1 DS1922L, 2 DS1922T, 3 DS1923
+    ChipKind ChipType = ChipKind::Family21;
     std::int32_t ClockSecond = 0;
     std::int32_t ClockMinute = 0;
     std::int32_t ClockHour = 0;

@@ -15,12 +15,8 @@ namespace {
 constexpr std::int64_t kAfterDownloadMs = 200;
 constexpr std::int32_t kPollAtOnce = 1;
 constexpr std::int32_t kConversionWaitMs = 1000;
-constexpr std::uint8_t kStatusPage = 0;
-constexpr std::uint8_t kDataPage = 1;
-constexpr std::uint8_t kStartPage = 2;
 
 constexpr char kConversionText[] = "Преобразование температуры";
-constexpr char kConversionValueText[] = "??? °С";
 
 // The logger clock's moment without its seconds, when it holds a date.
 std::optional<DateTime> LoggerClockMoment(const LoggerState& state) {
@@ -69,17 +65,17 @@ void MicroLanThread::ComposeClockTexts() {
 
 bool MicroLanThread::Download(std::stop_token stop) {
     std::int32_t samples = 0;
-    std::uint8_t chip_type = 0;
+    ChipKind kind = ChipKind::Family21;
     {
         auto lock = state_.Lock();
         samples = state_.MissionSamples;
-        chip_type = state_.ChipType;
+        kind = state_.ChipType;
     }
     if (samples != last_mission_samples_) state_.DownloadRequest = true;
     if (!state_.DownloadRequest) return true;
     const ProgressText progress = [this](const std::string& text) { ShowStatusBar(text); };
-    const int result = chip_type == 0 ? DownloadType0(link_.Memory(), state_, progress)
-                                      : DownloadType1(link_.Memory(), state_, progress);
+    const int result = IsFamily41(kind) ? DownloadFamily41(link_.Memory(), state_, progress)
+                                        : DownloadFamily21(link_.Memory(), state_, progress);
     if (result != 0) return false;
     last_mission_samples_ = samples;
     state_.DownloadRequest = false;
@@ -120,7 +116,7 @@ MicroLanThread::CycleEnd MicroLanThread::StartOrStop(bool start, bool running,
             captions_.ButtonCaption = "Стоп";
             captions_.ButtonEnabled = true;
             state_.StartMissionRequest = false;
-            RequestPage(kStatusPage);
+            RequestPage(GaugePage::Status);
         }
     } else if (running) {
         if (programmer_.StopMission(stop) != 0) return CycleEnd::Failed;
@@ -147,7 +143,7 @@ MicroLanThread::CycleEnd MicroLanThread::OtherRequests(bool running, std::stop_t
             if (programmer_.ConvertTemperature(stop) != 0) return CycleEnd::Failed;
             ShowStatusBar(kConversionText);
             window_.LampYellow();
-            captions_.CurrentValueText = kConversionValueText;
+            captions_.CurrentValueText = kUnknownValueText;
             window_.ShowStatusPanels(captions_);
             // The value is read by the next cycle's register read.
             state_.PollDelay = kConversionWaitMs;
@@ -174,7 +170,7 @@ MicroLanThread::CycleEnd MicroLanThread::OtherRequests(bool running, std::stop_t
 
 void MicroLanThread::Refresh() {
     switch (state_.ActivePage) {
-        case kStatusPage: {
+        case GaugePage::Status: {
             {
                 auto lock = state_.Lock();
                 ComposeStatusTexts(state_, captions_);
@@ -182,21 +178,21 @@ void MicroLanThread::Refresh() {
             window_.ShowStatusPanels(captions_);
             break;
         }
-        case kStartPage: {
+        case GaugePage::StartStop: {
             const bool clock_from_pc = window_.ReadStartTab().SetClockFromPc;
-            std::uint8_t chip_type = 0;
+            ChipKind kind = ChipKind::Family21;
             {
                 auto lock = state_.Lock();
-                chip_type = state_.ChipType;
+                kind = state_.ChipType;
                 if (state_.FileViewMode || !clock_from_pc) {
                     now_moment_ = LoggerClockMoment(state_).value_or(now_moment_);
                 }
             }
-            start_time_.Run(now_moment_, chip_type, state_, window_);
+            start_time_.Run(now_moment_, kind, state_, window_);
             window_.ShowStartTimes(captions_);
             break;
         }
-        case kDataPage:
+        case GaugePage::Data:
             if (state_.DataViewsStale) {
                 window_.FillEventMemo();
                 window_.FillHistogramGrid();

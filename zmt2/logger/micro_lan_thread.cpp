@@ -36,7 +36,7 @@ MicroLanThread::MicroLanThread(LoggerState& state, platform::onewire::AdapterLib
 
 MicroLanThread::~MicroLanThread() = default;
 
-void MicroLanThread::RequestPage(std::uint8_t page) {
+void MicroLanThread::RequestPage(GaugePage page) {
     page_request_ = page;
 }
 
@@ -194,7 +194,7 @@ void MicroLanThread::Schedule() {
 }
 
 void MicroLanThread::EndOfCycle() {
-    std::uint8_t requested = page_request_;
+    GaugePage requested = page_request_;
     captions_.PageRequest = requested;
     window_.EndOfCycle(captions_);
     // The window marks the request done; one that came in meanwhile stays pending.

@@ -46,7 +46,7 @@ public:
 
     // Window thread: the tab (0 status, 1 data, 2 start/stop) to activate at the end of
     // the current cycle.
-    void RequestPage(std::uint8_t page);
+    void RequestPage(GaugePage page);
 
     // The main window caption as last composed by the worker (for Read data, which shows
     // it directly).
@@ -111,7 +111,7 @@ private:
     StartTimeLogic start_time_;
 
     FormCaptions captions_;
-    std::atomic<std::uint8_t> page_request_{0};
+    std::atomic<GaugePage> page_request_{GaugePage::Status};
     platform::AutoResetEvent gr_refresh_event_{"GrRefreshEvent"};
     platform::AutoResetEvent hst_refresh_event_{"HstRefreshEvent"};
     std::int64_t next_tick_ = 0;

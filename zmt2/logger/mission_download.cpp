@@ -16,7 +16,6 @@ constexpr std::int32_t kLogPage = 128;
 constexpr std::int32_t kHumidityLogPage = 256;
 constexpr std::int32_t kEventLogPage = 17;
 constexpr std::int32_t kHistogramPage = 64;
-constexpr std::int32_t kDs1922RingSlots = 4096;
 
 // What a download takes from the decoded registers of the same cycle.
 struct MissionRegisters {
@@ -85,8 +84,9 @@ void Commit(LoggerState& state, std::unique_ptr<MissionData>& mission) {
 
 }  // namespace
 
-int DownloadType0(LoggerMemory& memory, LoggerState& state, const ProgressText& progress) {
+int DownloadFamily21(LoggerMemory& memory, LoggerState& state, const ProgressText& progress) {
     const MissionRegisters registers = RegistersOf(state);
+    const ChipProfile& profile = ProfileOf(registers.conversion.Kind);
     auto mission = std::make_unique<MissionData>();
 
     std::string text = "Чтение событий...";
@@ -108,10 +108,11 @@ int DownloadType0(LoggerMemory& memory, LoggerState& state, const ProgressText& 
     }
     text += "журнала...";
     progress(text);
-    const SampleOrder log_order = OrderAndCount(registers.samples, registers.roll_over);
-    const std::vector<PageRange> pages =
-        LogPages(log_order, registers.samples, kLogPage, 1, kMaxSamples);
-    std::vector<std::uint8_t> log(kMaxSamples);
+    const SampleOrder log_order =
+        OrderAndCount(registers.samples, registers.roll_over, profile.LogRingSlots);
+    const std::vector<PageRange> pages = LogPages(log_order, registers.samples, kLogPage,
+                                                  profile.LogSampleBytes, profile.LogRingSlots);
+    std::vector<std::uint8_t> log(static_cast<std::size_t>(profile.LogRingSlots));
     if (!ReadLog(memory, pages, kLogPage, log)) {
         progress(text + "ошибка");
         return 3;
@@ -119,26 +120,26 @@ int DownloadType0(LoggerMemory& memory, LoggerState& state, const ProgressText& 
     progress(text + "OK");
 
     std::copy(log.begin(), log.end(), mission->RawLog8.begin());
-    if (const auto order = TimeBase(registers, kMaxSamples, *mission)) {
+    if (const auto order = TimeBase(registers, profile.LogRingSlots, *mission)) {
         for (std::int32_t j = 0; j < order->count; ++j) {
             mission->Temperatures[static_cast<std::size_t>(j)] = registers.conversion.ToTemperature(
-                log[static_cast<std::size_t>(SlotOf(*order, j, kMaxSamples))]);
+                log[static_cast<std::size_t>(SlotOf(*order, j, profile.LogRingSlots))]);
         }
     }
     Commit(state, mission);
     return 0;
 }
 
-int DownloadType1(LoggerMemory& memory, LoggerState& state, const ProgressText& progress) {
+int DownloadFamily41(LoggerMemory& memory, LoggerState& state, const ProgressText& progress) {
     const MissionRegisters registers = RegistersOf(state);
-    const bool humidity = registers.conversion.ChipType == 3;
-    // Without a humidity log the temperature log takes the whole log memory.
-    const std::int32_t ring_slots = humidity ? kMaxSamples : kDs1922RingSlots;
+    const ChipProfile& profile = ProfileOf(registers.conversion.Kind);
+    const bool humidity = profile.Humidity;
+    const std::int32_t ring_slots = profile.LogRingSlots;
     auto mission = std::make_unique<MissionData>();
 
     const SampleOrder log_order = OrderAndCount(registers.samples, registers.roll_over, ring_slots);
     const std::vector<PageRange> pages =
-        LogPages(log_order, registers.samples, kLogPage, 2, ring_slots);
+        LogPages(log_order, registers.samples, kLogPage, profile.LogSampleBytes, ring_slots);
     std::string text = "Чтение журнала температуры...";
     progress(text);
     std::vector<std::uint8_t> temperatures(static_cast<std::size_t>(ring_slots) * 2);
@@ -173,7 +174,7 @@ int DownloadType1(LoggerMemory& memory, LoggerState& state, const ProgressText& 
             } else {
                 mission->RawTemp16[index] = word;  // the DS1922 ring is larger than the array
             }
-            AddToHistogram(mission->Histogram, registers.conversion.ChipType, t);
+            AddToHistogram(mission->Histogram, profile.Kind, t);
         }
     }
     Commit(state, mission);

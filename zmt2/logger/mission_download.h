@@ -23,13 +23,13 @@ namespace zmt2 {
 using ProgressText = std::function<void(const std::string& text)>;
 
 // 0 on success; 1 event log, 2 histogram, 3 log failed.
-int DownloadType0(LoggerMemory& memory, LoggerState& state, const ProgressText& progress);
+int DownloadFamily21(LoggerMemory& memory, LoggerState& state, const ProgressText& progress);
 
-// 0 on success; 1 temperature log, 2 humidity log failed. The DS1923 logs temperature
-// and humidity in two rings of 2048 samples (pages 128 and 256 on). The DS1922L and
-// DS1922T log only temperature, in one ring of 4096 samples over pages 128 to 383: of
-// it the download takes the samples that OrderAndCount shows (with roll-over the most
-// recent 2048), keeps their words in RawTemp16 oldest first, and reads no humidity.
-int DownloadType1(LoggerMemory& memory, LoggerState& state, const ProgressText& progress);
+// 0 on success; 1 temperature log, 2 humidity log failed. The log layout is the kind's
+// (kChipProfiles): the DS1923 logs temperature and humidity in two rings of 2048 samples (pages 128
+// and 256 on). The DS1922L and DS1922T log only temperature, in one ring of 4096 samples over pages
+// 128 to 383: of it the download takes the samples that OrderAndCount shows (with roll-over the
+// most recent 2048), keeps their words in RawTemp16 oldest first, and reads no humidity.
+int DownloadFamily41(LoggerMemory& memory, LoggerState& state, const ProgressText& progress);
 
 }  // namespace zmt2

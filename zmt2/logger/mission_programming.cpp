@@ -87,7 +87,7 @@ int MissionProgrammer::SetClock(std::stop_token stop) {
     const CalendarTime time = DecodeDateTime(*now);
     const int year = time.Year % 100;
     const Registers registers = Current();
-    if (registers.chip_type == 0) {
+    if (!IsFamily41(registers.kind)) {
         if ((registers.type0_control & kClockStopped) != 0) {
             const auto control =
                 static_cast<std::uint8_t>(registers.type0_control & ~kClockStopped);
@@ -112,11 +112,12 @@ int MissionProgrammer::SetClock(std::stop_token stop) {
 }
 
 int MissionProgrammer::StartMission(const MissionSettings& settings, std::stop_token stop) {
-    return Current().chip_type == 0 ? StartType0(settings, stop) : StartType1(settings, stop);
+    return IsFamily41(Current().kind) ? StartFamily41(settings, stop)
+                                      : StartFamily21(settings, stop);
 }
 
-int MissionProgrammer::StartType0(const MissionSettings& settings, std::stop_token stop) {
-    Conversion conversion;  // type 0, without the correction
+int MissionProgrammer::StartFamily21(const MissionSettings& settings, std::stop_token stop) {
+    Conversion conversion;  // family 0x21, without the correction
     const auto delay = static_cast<std::uint16_t>(state_.StartDelayMinutes.load());
     const std::uint8_t control = settings.RollOver ? kType0RollOver : 0;
     if (ClearMemory(stop) != 0) return 1;
@@ -130,7 +131,7 @@ int MissionProgrammer::StartType0(const MissionSettings& settings, std::stop_tok
     return started ? 0 : 1;
 }
 
-int MissionProgrammer::StartType1(const MissionSettings& settings, std::stop_token stop) {
+int MissionProgrammer::StartFamily41(const MissionSettings& settings, std::stop_token stop) {
     if (EnsureSampleRate() != 0) return 1;
     if (EnsureOscillator() != 0) return 2;
     if (ClearMemory(stop) != 0) return 3;
@@ -160,14 +161,14 @@ int MissionProgrammer::StartType1(const MissionSettings& settings, std::stop_tok
 
 int MissionProgrammer::StopMission(std::stop_token stop) {
     const Registers registers = Current();
-    if (registers.chip_type != 0) return PasswordCommand(kStopMissionType1, 2, stop);
+    if (IsFamily41(registers.kind)) return PasswordCommand(kStopMissionType1, 2, stop);
     const auto status = static_cast<std::uint8_t>(registers.type0_status & ~kType0MissionRunning);
     return Write(kType0StatusAddress, {status}) ? 0 : 1;
 }
 
 int MissionProgrammer::StopClock() {
     const Registers registers = Current();
-    if (registers.chip_type != 0 || registers.mission_running) return 0;
+    if (IsFamily41(registers.kind) || registers.mission_running) return 0;
     const auto control = static_cast<std::uint8_t>(registers.type0_control | kClockStopped);
     {
         auto lock = state_.Lock();
@@ -177,7 +178,7 @@ int MissionProgrammer::StopClock() {
 }
 
 int MissionProgrammer::ClearMemory(std::stop_token stop) {
-    if (Current().chip_type != 0) return PasswordCommand(kClearMemoryType1, 1, stop) == 0 ? 0 : 1;
+    if (IsFamily41(Current().kind)) return PasswordCommand(kClearMemoryType1, 1, stop) == 0 ? 0 : 1;
     // The enable bit arms the clear command that follows right after its write.
     if (!Write(kType0ControlAddress, {kMemoryClearEnable})) return 1;
     std::array<std::uint8_t, 1> frame{kClearMemoryType0};
@@ -187,7 +188,7 @@ int MissionProgrammer::ClearMemory(std::stop_token stop) {
 }
 
 int MissionProgrammer::ConvertTemperature(std::stop_token stop) {
-    if (Current().chip_type == 0) {
+    if (!IsFamily41(Current().kind)) {
         std::array<std::uint8_t, 1> frame{kConvertType0};
         return Command(frame, 3);
     }

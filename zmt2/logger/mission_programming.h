@@ -46,7 +46,7 @@ public:
 
 private:
     struct Registers {
-        std::uint8_t chip_type = 0;
+        ChipKind kind = ChipKind::Family21;
         std::uint8_t type0_control = 0;
         std::uint8_t type0_status = 0;
         std::uint16_t sample_rate = 0;
@@ -57,8 +57,8 @@ private:
     Registers Current() const;
     // The computer's local time just after its second changed; nothing when stopped.
     std::optional<DateTime> WaitForNextSecond(std::stop_token stop);
-    int StartType0(const MissionSettings& settings, std::stop_token stop);
-    int StartType1(const MissionSettings& settings, std::stop_token stop);
+    int StartFamily21(const MissionSettings& settings, std::stop_token stop);
+    int StartFamily41(const MissionSettings& settings, std::stop_token stop);
     // Sends a family-0x41 command with the password: `access_step` when the access fails,
     // the next number when the frame does.
     int PasswordCommand(std::uint8_t command, int access_step, std::stop_token stop);

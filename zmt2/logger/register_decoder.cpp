@@ -29,7 +29,7 @@ std::uint8_t Byte(int value) {
 
 }  // namespace
 
-void DecodeType0Registers(LoggerState& state, std::span<const std::uint8_t, 32> page) {
+void DecodeFamily21Registers(LoggerState& state, std::span<const std::uint8_t, 32> page) {
     const Conversion conversion = ConversionOf(state);
     state.ClockSecond = FromBcd(page[0]);
     state.ClockMinute = FromBcd(page[1]);
@@ -55,25 +55,18 @@ void DecodeType0Registers(LoggerState& state, std::span<const std::uint8_t, 32> 
     state.DeviceSamples = static_cast<std::int32_t>(LittleEndian(page.subspan(29, 3)));
 }
 
-void DecodeType1Registers(LoggerState& state, std::span<const std::uint8_t, 64> image) {
+void DecodeFamily41Registers(LoggerState& state, std::span<const std::uint8_t, 64> image) {
     std::copy(image.begin(), image.end(), state.RegisterImage.begin());
     const auto at = [&](std::size_t address) { return image[address - 0x200]; };
     const auto from = [&](std::size_t address, std::size_t count) {
         return LittleEndian(image.subspan(address - 0x200, count));
     };
 
-    switch (at(0x226)) {
-        case 0x40:
-            state.ChipType = 1;
-            break;
-        case 0x60:
-            state.ChipType = 2;
-            break;
-        case 0x20:
-            state.ChipType = 3;
-            break;
-        default:
-            break;  // the type stays as it was
+    for (const ChipProfile& profile : kChipProfiles) {
+        // An unknown code leaves the kind as it was.
+        if (IsFamily41(profile.Kind) && profile.ConfigurationCode == at(0x226)) {
+            state.ChipType = profile.Kind;
+        }
     }
     const Conversion conversion = ConversionOf(state);
     const auto alarm_code = [](std::uint8_t byte) { return static_cast<std::uint16_t>(byte << 8); };
@@ -91,7 +84,7 @@ void DecodeType1Registers(LoggerState& state, std::span<const std::uint8_t, 64> 
     state.LowAlarmH = IntegerPart(conversion.ToHumidity(alarm_code(at(0x20A)), 25.0f));
     state.HighAlarmH = IntegerPart(conversion.ToHumidity(alarm_code(at(0x20B)), 25.0f));
     state.CurrentT = conversion.ToTemperature(static_cast<std::uint16_t>(from(0x20C, 2)));
-    if (state.ChipType == 3) {
+    if (ProfileOf(state.ChipType).Humidity) {
         state.CurrentH =
             conversion.ToHumidity(static_cast<std::uint16_t>(from(0x20E, 2)), state.CurrentT);
     }

@@ -9,10 +9,10 @@
 namespace zmt2 {
 
 // Page 16 of the family-0x21 logger.
-void DecodeType0Registers(LoggerState& state, std::span<const std::uint8_t, 32> page16);
+void DecodeFamily21Registers(LoggerState& state, std::span<const std::uint8_t, 32> page16);
 // Pages 16 and 17 of a family-0x41 logger; the image is kept in RegisterImage. The
 // configuration code (0x226) is decoded first, so that every temperature of the image
 // is converted on the scale of the chip type it names.
-void DecodeType1Registers(LoggerState& state, std::span<const std::uint8_t, 64> image);
+void DecodeFamily41Registers(LoggerState& state, std::span<const std::uint8_t, 64> image);
 
 }  // namespace zmt2

@@ -13,15 +13,10 @@ std::string Hex(std::uint16_t word) {
     return text.data();
 }
 
-std::string RangeText(std::uint8_t chip_type) {
-    switch (chip_type) {
-        case 2:
-            return " (0...+125°C)";
-        case 3:
-            return " (-40...+85°C, 0...100%)";
-        default:
-            return " (-40...+85°C)";
-    }
+// " (-40...+85°C)", with ", 0...100%" for a kind that measures humidity.
+std::string RangeText(const ChipProfile& profile) {
+    return " (" + std::to_string(profile.RangeLow) + "...+" + std::to_string(profile.RangeHigh) +
+           "°C" + (profile.Humidity ? ", 0...100%" : "") + ")";
 }
 
 }  // namespace
@@ -32,8 +27,8 @@ std::string RomText(const platform::onewire::RomWords& rom) {
     return text;
 }
 
-std::string LoggerCaption(const platform::onewire::RomWords& rom, std::uint8_t chip_type) {
-    return "Термограф " + Hex(rom[3]) + Hex(rom[2]) + Hex(rom[1]) + RangeText(chip_type);
+std::string LoggerCaption(const platform::onewire::RomWords& rom, ChipKind kind) {
+    return "Термограф " + Hex(rom[3]) + Hex(rom[2]) + Hex(rom[1]) + RangeText(ProfileOf(kind));
 }
 
 }  // namespace zmt2

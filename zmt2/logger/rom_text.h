@@ -5,13 +5,15 @@
 #include <string>
 
 #include "platform/onewire/adapter_library.h"
+#include "zmt2/logger/chip_profiles.h"
 
 namespace zmt2 {
 
 // CRC, family, then the serial number most significant byte first, in upper-case
 // hexadecimal: "5A 41 00000012AB34".
 std::string RomText(const platform::onewire::RomWords& rom);
-// "Термограф 12AB34 (-40...+85°C)": the low three serial bytes and the type's range.
-std::string LoggerCaption(const platform::onewire::RomWords& rom, std::uint8_t chip_type);
+// "Термограф 12AB34 (-40...+85°C)": the low three serial bytes and the kind's measuring
+// range.
+std::string LoggerCaption(const platform::onewire::RomWords& rom, ChipKind kind);
 
 }  // namespace zmt2

@@ -25,9 +25,9 @@ std::int32_t StartDelay(const CalendarTime& now, const CalendarTime& start_date,
     return days * kMinutesPerDay + (hour - now.Hour) * 60 + minute - now.Minute - 1;
 }
 
-DateTime EarliestStartTime(int hour, int minute, std::uint8_t chip_type) {
+DateTime EarliestStartTime(int hour, int minute, ChipKind kind) {
     const DateTime next = (hour + (minute + 1.01) / 60.0) / 24.0;
-    return chip_type == 0 ? next : next + 1.0 / kMinutesPerDay;
+    return next + ProfileOf(kind).MinStartDelay / static_cast<double>(kMinutesPerDay);
 }
 
 DateTime SnapToMinute(DateTime time_of_day) {
@@ -35,7 +35,7 @@ DateTime SnapToMinute(DateTime time_of_day) {
     return IntegerPart(time_of_day * 1440.24) / static_cast<double>(kMinutesPerDay);
 }
 
-void StartTimeLogic::Run(DateTime now_moment, std::uint8_t chip_type, LoggerState& state,
+void StartTimeLogic::Run(DateTime now_moment, ChipKind kind, LoggerState& state,
                          GaugeWindowSync& window) {
     const CalendarTime now = DecodeDateTime(now_moment);
     if (now.Minute != last_minute_) {
@@ -52,7 +52,7 @@ void StartTimeLogic::Run(DateTime now_moment, std::uint8_t chip_type, LoggerStat
     if (std::floor(start_date_value) == min_start_date) {
         const CalendarTime picked = DecodeDateTime(time);
         if (now.Hour * 60 + now.Minute >= picked.Hour * 60 + picked.Minute) {
-            time = EarliestStartTime(now.Hour, now.Minute, chip_type);
+            time = EarliestStartTime(now.Hour, now.Minute, kind);
             window.SetStartTime(time);
         }
     }

@@ -19,9 +19,9 @@ inline constexpr int kLatestStartDays = 44;
 // whole of a leap year before it.
 std::int32_t StartDelay(const CalendarTime& now, const CalendarTime& start_date, int hour,
                         int minute);
-// The earliest start time of day after `hour`:`minute`: the next whole minute, one more
-// for chip types 1 to 3 (whose delay is at least 1).
-DateTime EarliestStartTime(int hour, int minute, std::uint8_t chip_type);
+// The earliest start time of day after `hour`:`minute`: the next whole minute, plus the
+// kind's least start delay (one more minute for family 0x41).
+DateTime EarliestStartTime(int hour, int minute, ChipKind kind);
 // A time of day cut to whole minutes.
 DateTime SnapToMinute(DateTime time_of_day);
 
@@ -29,8 +29,7 @@ class StartTimeLogic {
 public:
     // Runs on every poll while the start/stop tab is active, with the reference moment
     // (the computer's time, or the logger clock's), and keeps StartDelayMinutes.
-    void Run(DateTime now_moment, std::uint8_t chip_type, LoggerState& state,
-             GaugeWindowSync& window);
+    void Run(DateTime now_moment, ChipKind kind, LoggerState& state, GaugeWindowSync& window);
 
 private:
     int last_minute_ = -5;  // so that the first poll recomputes

@@ -11,7 +11,6 @@ namespace zmt2 {
 namespace {
 
 constexpr std::int32_t kMinutesPerMonth = 30 * 1440;  // a month counts as 30 days
-constexpr char kUnknownValue[] = "??? °С";
 
 // Registers may hold values no calendar has; they show as empty names.
 const std::string& WeekdayName(int weekday) {
@@ -95,10 +94,10 @@ std::string ThresholdText(std::int32_t celsius) {
     return FormatFloat(celsius, 1) + " °C";
 }
 
-std::string CurrentValueText(bool file_mode, std::uint8_t chip_type, float celsius,
-                             float humidity) {
-    if (file_mode) return kUnknownValue;
-    if (chip_type == 3) return FormatFloat(celsius, 1) + "°C " + FormatFloat(humidity, 1) + " %";
+std::string CurrentValueText(bool file_mode, ChipKind kind, float celsius, float humidity) {
+    if (file_mode) return kUnknownValueText;
+    if (ProfileOf(kind).Humidity)
+        return FormatFloat(celsius, 1) + "°C " + FormatFloat(humidity, 1) + " %";
     return FormatFloat(celsius, 1) + " °C";
 }
 

@@ -25,7 +25,9 @@ std::string MissionStateText(bool running, std::int32_t samples, std::uint16_t s
                              const std::string& start_stamp);
 // A threshold of whole °C: "-40,0 °C".
 std::string ThresholdText(std::int32_t celsius);
-std::string CurrentValueText(bool file_mode, std::uint8_t chip_type, float celsius, float humidity);
+// The current value while none is known: a mission file is shown, or a conversion runs.
+inline constexpr char kUnknownValueText[] = "??? °С";
+std::string CurrentValueText(bool file_mode, ChipKind kind, float celsius, float humidity);
 
 // The logger-clock text (in file mode the mission's start stamp) and the PC-clock text.
 // The caller holds state.Lock().

@@ -10,8 +10,8 @@
 
 namespace {
 
-void LoadFullMission(zmt2::LoggerState& state, std::uint8_t chip_type) {
-    state.ChipType = chip_type;
+void LoadFullMission(zmt2::LoggerState& state, zmt2::ChipKind kind) {
+    state.ChipType = kind;
     state.SampleRate = 10;
     auto& mission = state.Mission;
     mission.SampleCount = zmt2::kMaxSamples;
@@ -23,9 +23,9 @@ void LoadFullMission(zmt2::LoggerState& state, std::uint8_t chip_type) {
     }
 }
 
-void FillLogGrid(benchmark::State& bench, std::uint8_t chip_type) {
+void FillLogGrid(benchmark::State& bench, zmt2::ChipKind kind) {
     zmt2::LoggerState state;
-    LoadFullMission(state, chip_type);
+    LoadFullMission(state, kind);
     zmt2::DataTab tab(state, nullptr);
     tab.PrepareGrids();
     tab.show();
@@ -44,10 +44,10 @@ void FillLogGrid(benchmark::State& bench, std::uint8_t chip_type) {
 }
 
 void BM_FillLogGridDs1923(benchmark::State& bench) {
-    FillLogGrid(bench, 3);
+    FillLogGrid(bench, zmt2::ChipKind::DS1923);
 }
 void BM_FillLogGridFamily21(benchmark::State& bench) {
-    FillLogGrid(bench, 0);
+    FillLogGrid(bench, zmt2::ChipKind::Family21);
 }
 
 BENCHMARK(BM_FillLogGridDs1923)->Unit(benchmark::kMillisecond);

@@ -22,10 +22,12 @@
 #include "test_folder.h"
 #include "zmt2/app/dialog_commands.h"
 #include "zmt2/app/gauge_form.h"
-#include "zmt2/logger/calibr_form.h"
+#include "zmt2/calibration/calibr_form.h"
 #include "zmt2/testing/qt_test_environment.h"
 
 namespace {
+
+using zmt2::ChipKind;
 
 namespace fs = std::filesystem;
 using platform::profile::ProfileFile;
@@ -209,28 +211,29 @@ TEST_F(ConfigDialog, WithoutPortsOnlyTheUsbAdapterCanBeChosen) {
 
 TEST_F(ConfigDialog, TheCorrectionFollowsTheLoggerKind) {
     const struct {
-        std::uint8_t chip_type;
+        ChipKind chip_type;
         float correction;
         const char* shown;
         float kept;
     } cases[] = {
-        {0, 2.5f, "+2.5", 2.5f}, {0, -5.0f, "-5.0", -5.0f}, {0, 5.0f, "+5.0", 5.0f},
-        {0, 7.0f, "0.0", 0.0f},  {1, 2.5f, "0.0", 0.0f},    {2, -1.0f, "0.0", 0.0f},
-        {3, 1.5f, "0.0", 0.0f},
+        {ChipKind::Family21, 2.5f, "+2.5", 2.5f}, {ChipKind::Family21, -5.0f, "-5.0", -5.0f},
+        {ChipKind::Family21, 5.0f, "+5.0", 5.0f}, {ChipKind::Family21, 7.0f, "0.0", 0.0f},
+        {ChipKind::DS1922L, 2.5f, "0.0", 0.0f},   {ChipKind::DS1922T, -1.0f, "0.0", 0.0f},
+        {ChipKind::DS1923, 1.5f, "0.0", 0.0f},
     };
     for (const auto& c : cases) {
         state_.ChipType = c.chip_type;
         state_.CurrentDevice.Correction = c.correction;
         Open();
         EXPECT_EQ(Find<QComboBox>("cbCorrection").currentText().toStdString(), c.shown)
-            << int{c.chip_type} << " " << c.correction;
-        EXPECT_EQ(Find<QComboBox>("cbCorrection").isEnabled(), c.chip_type == 0);
+            << zmt2::ProfileOf(c.chip_type).Name << " " << c.correction;
+        EXPECT_EQ(Find<QComboBox>("cbCorrection").isEnabled(), c.chip_type == ChipKind::Family21);
         EXPECT_EQ(state_.CurrentDevice.Correction, c.kept);
         EXPECT_FALSE(state_.WriteCorrectionRequest);
         delete dialog_.data();
     }
 
-    state_.ChipType = 0;
+    state_.ChipType = ChipKind::Family21;
     Open();
     EXPECT_EQ(Items("cbCorrection").size(), 21u);
     Choose("cbCorrection", 7);

@@ -18,6 +18,8 @@
 
 namespace {
 
+using zmt2::ChipKind;
+
 using zmt2::StringGrid;
 
 class DataTabTest : public ::testing::Test {
@@ -29,7 +31,7 @@ protected:
 
     // `samples` samples of `period` minutes from 5 January 2017, 9:05: 23.5 °C, 24.5 °C,
     // ... and 45.6 %.
-    void LoadMission(std::uint8_t chip_type, int samples, int period) {
+    void LoadMission(ChipKind chip_type, int samples, int period) {
         state_.ChipType = chip_type;
         state_.SampleRate = static_cast<std::uint16_t>(period);
         state_.MissionStartYear = 17;
@@ -69,7 +71,7 @@ protected:
 
 TEST_F(DataTabTest, LogViewsOfBothLoggerKinds) {
     struct Case {
-        std::uint8_t chip_type;
+        ChipKind chip_type;
         bool service_mode;
         bool minutes;
         std::vector<int> widths;
@@ -78,39 +80,46 @@ TEST_F(DataTabTest, LogViewsOfBothLoggerKinds) {
         QString third_row_first_cells;
     };
     const Case cases[] = {
-        {3,
+        {ChipKind::DS1923,
          false,
          false,
          {50, 39, 36, 36},
          {" Дата", " Время", " Темп.", " Влажн."},
          {"5.01.17", "09:05", "23,5", "45,6"},
          "5.01.17 09:25"},
-        {3,
+        {ChipKind::DS1923,
          true,
          false,
          {50, 39, 36, 36},
          {" Дата", " Время", " Темп.", " Влажн."},
          {"5.01.17", "09:05", "23,50", "45,60"},
          "5.01.17 09:25"},
-        {3,
+        {ChipKind::DS1923,
          true,
          true,
          {80, 41, 41},
          {" Время, мин.", " Темпер.", " Влажн."},
          {"0", "23,5", "45,6"},
          "20 25,5"},
-        {1,
+        {ChipKind::DS1922L,
          false,
          false,
          {68, 50, 43},
          {" Дата", " Время", " Темп."},
          {"5 янв 2017", "09:05", "23,5"},
          "5 янв 2017 09:25"},
-        {1, true, true, {80, 82}, {" Время, мин.", " Температура"}, {"0", "23,5"}, "20 25,5"},
+        {ChipKind::DS1922L,
+         true,
+         true,
+         {80, 82},
+         {" Время, мин.", " Температура"},
+         {"0", "23,5"},
+         "20 25,5"},
     };
     StringGrid& grid = tab_.LogGrid();
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "type " << int{c.chip_type} << " minutes " << c.minutes);
+        SCOPED_TRACE(testing::Message()
+                     << "type " << zmt2::ProfileOf(c.chip_type).Name << " minutes " << c.minutes);
         LoadMission(c.chip_type, 3, 10);
         state_.ServiceMode = c.service_mode;
         const int changes = view_changes_;
@@ -131,9 +140,9 @@ TEST_F(DataTabTest, LogViewsOfBothLoggerKinds) {
 }
 
 TEST_F(DataTabTest, AnEmptyMissionLeavesOnlyTheHeadings) {
-    LoadMission(1, 3, 10);
+    LoadMission(ChipKind::DS1922L, 3, 10);
     tab_.FillLogGrid();
-    LoadMission(1, 0, 10);
+    LoadMission(ChipKind::DS1922L, 0, 10);
     tab_.FillLogGrid();
     EXPECT_EQ(tab_.LogGrid().RowCount(), 1);
     EXPECT_EQ(tab_.LogGridFirstTimeCell(), "");
@@ -141,27 +150,27 @@ TEST_F(DataTabTest, AnEmptyMissionLeavesOnlyTheHeadings) {
 
 TEST_F(DataTabTest, ALogViewThatFollowedTheEndKeepsFollowingIt) {
     StringGrid& grid = tab_.LogGrid();
-    LoadMission(1, 10, 1);
+    LoadMission(ChipKind::DS1922L, 10, 1);
     tab_.FillLogGrid();
     grid.SelectRow(2);
-    LoadMission(1, 12, 1);
+    LoadMission(ChipKind::DS1922L, 12, 1);
     tab_.FillLogGrid();
     EXPECT_EQ(grid.Row(), 2);  // looked at the beginning: stays there
 
     grid.SelectRow(10);  // within the last four rows once the log has grown
-    LoadMission(1, 13, 1);
+    LoadMission(ChipKind::DS1922L, 13, 1);
     tab_.FillLogGrid();
     EXPECT_EQ(grid.Row(), 13);
 }
 
 TEST_F(DataTabTest, HistogramLabelsByLoggerType) {
     const struct {
-        std::uint8_t chip_type;
+        ChipKind chip_type;
         const char* first;
         const char* last;
-    } cases[] = {{1, "-40...-38,1", "84...85,9"},
-                 {2, "0...1,9", "124...125,9"},
-                 {0, "-40...-38,1", "84...85,9"}};
+    } cases[] = {{ChipKind::DS1922L, "-40...-38,1", "84...85,9"},
+                 {ChipKind::DS1922T, "0...1,9", "124...125,9"},
+                 {ChipKind::Family21, "-40...-38,1", "84...85,9"}};
     StringGrid& grid = tab_.HistGrid();
     EXPECT_EQ(Row(grid, 0), QStringList({"Диапазон", "Кол-во"}));
     ASSERT_EQ(grid.RowCount(), 64);
@@ -175,16 +184,16 @@ TEST_F(DataTabTest, HistogramLabelsByLoggerType) {
 
 TEST_F(DataTabTest, HistogramScrollsToTheFirstFullestBin) {
     const struct {
-        std::uint8_t chip_type;
+        ChipKind chip_type;
         std::vector<std::pair<int, int>> counts;  // bin, count
         int samples;
         int selected_row;
     } cases[] = {
-        {1, {{10, 7}, {20, 7}, {30, 3}}, 17, 11},  // a tie selects the lower bin
-        {1, {{0, 5}, {1, 4}}, 9, 1},
-        {3, {{3, 9}}, 9, 4},    // the DS1923's wider context stops at the first row
-        {1, {{62, 2}}, 2, 63},  // and at the last
-        {1, {{40, 8}}, 0, 1},   // no samples: every count is 0
+        {ChipKind::DS1922L, {{10, 7}, {20, 7}, {30, 3}}, 17, 11},  // a tie selects the lower bin
+        {ChipKind::DS1922L, {{0, 5}, {1, 4}}, 9, 1},
+        {ChipKind::DS1923, {{3, 9}}, 9, 4},     // the DS1923's wider context stops at the first row
+        {ChipKind::DS1922L, {{62, 2}}, 2, 63},  // and at the last
+        {ChipKind::DS1922L, {{40, 8}}, 0, 1},   // no samples: every count is 0
     };
     StringGrid& grid = tab_.HistGrid();
     for (const auto& c : cases) {
@@ -205,7 +214,7 @@ TEST_F(DataTabTest, HistogramScrollsToTheFirstFullestBin) {
 }
 
 TEST_F(DataTabTest, EventMemoOfAFamily21Mission) {
-    LoadMission(0, 5, 10);
+    LoadMission(ChipKind::Family21, 5, 10);
     state_.LowAlarmT = -5;
     state_.HighAlarmT = 25;
     auto& raw = state_.Mission.AlarmLogRaw;
@@ -243,13 +252,13 @@ TEST_F(DataTabTest, EventMemoOfAFamily21Mission) {
 }
 
 TEST_F(DataTabTest, ADs1923HasNoEventsGroupAndATallerHistogram) {
-    LoadMission(3, 5, 10);
+    LoadMission(ChipKind::DS1923, 5, 10);
     tab_.FillEventMemo();
     EXPECT_TRUE(tab_.findChild<QGroupBox*>("GroupBoxEvents")->isHidden());
     EXPECT_EQ(tab_.findChild<QGroupBox*>("GroupBoxHist")->geometry(), QRect(211, 2, 185, 225));
     EXPECT_EQ(tab_.HistGrid().height(), 225 - 57);
 
-    LoadMission(1, 5, 10);
+    LoadMission(ChipKind::DS1922L, 5, 10);
     tab_.FillEventMemo();
     EXPECT_FALSE(tab_.findChild<QGroupBox*>("GroupBoxEvents")->isHidden());
     EXPECT_EQ(tab_.findChild<QGroupBox*>("GroupBoxHist")->geometry(), QRect(211, 80, 185, 145));
@@ -257,7 +266,7 @@ TEST_F(DataTabTest, ADs1923HasNoEventsGroupAndATallerHistogram) {
 }
 
 TEST_F(DataTabTest, CopiesGridSelectionsAndTheMemoSelection) {
-    LoadMission(1, 3, 10);
+    LoadMission(ChipKind::DS1922L, 3, 10);
     tab_.FillLogGrid();
     StringGrid& log = tab_.LogGrid();
     Select(log, 2, 1, 2, 1);

@@ -33,6 +33,8 @@
 
 namespace {
 
+using zmt2::ChipKind;
+
 struct Question {
     QString text;
     bool default_yes;
@@ -60,7 +62,7 @@ protected:
     void ChooseTab(int page) { Find<QTabWidget>("PageControl").setCurrentIndex(page); }
     void SetType1Logger(bool running, int samples) {
         auto lock = state_.Lock();
-        state_.ChipType = 1;
+        state_.ChipType = ChipKind::DS1922L;
         state_.GeneralStatus = running ? 0x02 : (samples == 0 ? 0x08 : 0x00);
         state_.MissionSamples = samples;
     }
@@ -170,7 +172,7 @@ TEST_F(GaugeControls, StatusTabShowsTheWorkersTexts) {
         zmt2::FormCaptions captions;
         {
             auto lock = state_.Lock();
-            state_.ChipType = 1;
+            state_.ChipType = ChipKind::DS1922L;
             state_.GeneralStatus = c.running ? 0x02 : 0x00;
             state_.MissionSamples = c.samples;
             state_.SampleRate = c.period;
@@ -222,7 +224,7 @@ TEST_F(GaugeControls, CurrentValueHintIsTheDewPointOfADs1923) {
     };
     {
         auto lock = state_.Lock();
-        state_.ChipType = 3;
+        state_.ChipType = ChipKind::DS1923;
         state_.CurrentT = 20.0f;
         state_.CurrentH = 50.0f;
     }
@@ -231,7 +233,7 @@ TEST_F(GaugeControls, CurrentValueHintIsTheDewPointOfADs1923) {
     state_.FileViewMode = true;
     EXPECT_EQ(hover(), "");
     state_.FileViewMode = false;
-    state_.ChipType = 1;
+    state_.ChipType = ChipKind::DS1922L;
     EXPECT_EQ(hover(), "");
 }
 
@@ -241,7 +243,7 @@ TEST_F(GaugeControls, MeasureStopClockAndSetClockMindARunningMission) {
     state_.ConvertRequest = false;
     {
         auto lock = state_.Lock();
-        state_.ChipType = 0;
+        state_.ChipType = ChipKind::Family21;
         state_.Type0Status = 0x20;  // running
     }
     Find<QPushButton>("ButtonMeasure").click();
@@ -286,7 +288,7 @@ TEST_F(GaugeControls, MainButtonOnTheStatusTabWithoutAMissionOnlyLeadsToTheStart
     QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
     QCoreApplication::sendEvent(&Find<QLineEdit>("EditComment1"), &enter);
     EXPECT_EQ(Find<QTabWidget>("PageControl").currentIndex(), 2);
-    EXPECT_EQ(state_.ActivePage, 2);
+    EXPECT_EQ(state_.ActivePage, zmt2::GaugePage::StartStop);
     EXPECT_EQ(Find<QSpinBox>("SpinEditPeriod").value(), 1);
     EXPECT_TRUE(state_.RefreshStartTab);
     EXPECT_EQ(state_.PollDelay, 1);
@@ -338,16 +340,16 @@ TEST_F(GaugeControls, StartAndStopAskAsTheSettingSays) {
 TEST_F(GaugeControls, EndOfCycleKeepsTheMainButtonDisabledWhileAStartIsPending) {
     CreateForm();
     zmt2::FormCaptions captions;  // the worker's: the button enabled
-    captions.PageRequest = 1;
+    captions.PageRequest = zmt2::GaugePage::Data;
     captions.ButtonCaption = "Стоп";
     state_.StartMissionRequest = true;
     form_->EndOfCycle(captions);
     EXPECT_FALSE(MainButton().isEnabled());
     EXPECT_EQ(MainButton().text(), "Стоп");
     EXPECT_EQ(captions.ButtonCaption, "");
-    EXPECT_EQ(captions.PageRequest, 3);
+    EXPECT_EQ(captions.PageRequest, zmt2::GaugePage::None);
     EXPECT_EQ(Find<QTabWidget>("PageControl").currentIndex(), 1);
-    EXPECT_EQ(state_.ActivePage, 1);
+    EXPECT_EQ(state_.ActivePage, zmt2::GaugePage::Data);
 
     state_.StartMissionRequest = false;
     form_->EndOfCycle(captions);
@@ -358,7 +360,7 @@ TEST_F(GaugeControls, TabChangesSetTheCaptionTheRequestsAndTheTab) {
     CreateForm();
     {
         auto lock = state_.Lock();
-        state_.ChipType = 0;
+        state_.ChipType = ChipKind::Family21;
         state_.Type0Status = 0x40;  // memory cleared
         state_.LowAlarmT = -10;
         state_.HighAlarmT = 40;
@@ -366,7 +368,7 @@ TEST_F(GaugeControls, TabChangesSetTheCaptionTheRequestsAndTheTab) {
     state_.RefreshStartTab = false;
     state_.PollDelay = 1000;
     ChooseTab(1);
-    EXPECT_EQ(state_.ActivePage, 1);
+    EXPECT_EQ(state_.ActivePage, zmt2::GaugePage::Data);
     EXPECT_EQ(MainButton().text(), "Считать");
     EXPECT_TRUE(state_.RefreshStartTab);
     EXPECT_EQ(state_.PollDelay, 1);
@@ -374,7 +376,7 @@ TEST_F(GaugeControls, TabChangesSetTheCaptionTheRequestsAndTheTab) {
 
     state_.Type0Status = 0x20;  // running
     ChooseTab(2);
-    EXPECT_EQ(state_.ActivePage, 2);
+    EXPECT_EQ(state_.ActivePage, zmt2::GaugePage::StartStop);
     EXPECT_EQ(MainButton().text(), "Стоп");
     EXPECT_EQ(Find<QSpinBox>("SpinEditLow").value(), -10);  // set up from the logger
     EXPECT_EQ(Find<QSpinBox>("SpinEditHigh").value(), 40);
@@ -382,7 +384,7 @@ TEST_F(GaugeControls, TabChangesSetTheCaptionTheRequestsAndTheTab) {
 
     state_.Type0Status = 0x00;
     ChooseTab(0);
-    EXPECT_EQ(state_.ActivePage, 0);
+    EXPECT_EQ(state_.ActivePage, zmt2::GaugePage::Status);
     EXPECT_EQ(MainButton().text(), "Старт");
 }
 
@@ -401,7 +403,7 @@ TEST_F(GaugeControls, ReadDataLeavesFileModeAndAsksForADownload) {
     EXPECT_TRUE(state_.DownloadRequest);
     EXPECT_EQ(state_.CurrentRomText, "");
     EXPECT_FALSE(state_.CurrentDevice.Present);
-    EXPECT_EQ(state_.ActivePage, 1);
+    EXPECT_EQ(state_.ActivePage, zmt2::GaugePage::Data);
     EXPECT_EQ(MainButton().text(), "Считать");
     EXPECT_TRUE(Find<QAction>("MenuStopClock").isEnabled());  // type 0 outside file mode
     EXPECT_FALSE(Find<QAction>("MenuCalibration").isEnabled());

@@ -133,7 +133,7 @@ protected:
         EXPECT_FALSE(MainButton().isEnabled());
         ASSERT_TRUE(ServeEventsUntil([this] { return Running() && MainButtonShows("Стоп"); }));
         EXPECT_EQ(Pages().currentIndex(), 0);  // the worker shows the status tab
-        EXPECT_EQ(state_.ActivePage, 0);
+        EXPECT_EQ(state_.ActivePage, zmt2::GaugePage::Status);
     }
     // The start/stop tab recomputed its pickers for the computer's `date`.
     void WaitForThePickers(QDate date) {
@@ -199,7 +199,7 @@ TEST_F(MainWindow, ReadsTheMissionShowsBothViewsAndCopiesASelection) {
 
     Find<QToolButton>("SpeedButtonRead").click();
     EXPECT_EQ(Pages().currentIndex(), 1);
-    EXPECT_EQ(state_.ActivePage, 1);
+    EXPECT_EQ(state_.ActivePage, zmt2::GaugePage::Data);
     EXPECT_EQ(MainButton().text(), "Считать");
     ASSERT_TRUE(ServeEventsUntil(
         [this] { return LogGrid().RowCount() >= 4 && !LogGrid().Cell(1, 1).isEmpty(); }));

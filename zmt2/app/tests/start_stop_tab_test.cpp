@@ -18,6 +18,8 @@
 
 namespace {
 
+using zmt2::ChipKind;
+
 using zmt2::DateTime;
 
 class StartStopTabTest : public ::testing::Test {
@@ -81,7 +83,7 @@ TEST_F(StartStopTabTest, PeriodChangeShowsTheLongestMissionAndHoldsPollingOff) {
 
 TEST_F(StartStopTabTest, SetUpTakesTheLoggersMission) {
     const struct {
-        std::uint8_t chip_type;
+        ChipKind chip_type;
         int low;
         int high;
         std::uint16_t period;
@@ -90,13 +92,13 @@ TEST_F(StartStopTabTest, SetUpTakesTheLoggersMission) {
         int shown_high;
         int shown_period;
     } cases[] = {
-        {2, 10, 100, 5, {0, 125}, 10, 100, 5},
-        {1, -10, 30, 0, {-40, 85}, -10, 30, 1},
-        {1, 30, -10, 7, {-40, 85}, -40, 85, 7},  // high below low: the full range
-        {2, 50, 20, 7, {0, 125}, 0, 125, 7},
+        {ChipKind::DS1922T, 10, 100, 5, {0, 125}, 10, 100, 5},
+        {ChipKind::DS1922L, -10, 30, 0, {-40, 85}, -10, 30, 1},
+        {ChipKind::DS1922L, 30, -10, 7, {-40, 85}, -40, 85, 7},  // high below low: the full range
+        {ChipKind::DS1922T, 50, 20, 7, {0, 125}, 0, 125, 7},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(int{c.chip_type});
+        SCOPED_TRACE(zmt2::ProfileOf(c.chip_type).Name);
         state_.ChipType = c.chip_type;
         state_.LowAlarmT = c.low;
         state_.HighAlarmT = c.high;
@@ -117,7 +119,7 @@ TEST_F(StartStopTabTest, SetUpTakesTheLoggersMission) {
 }
 
 TEST_F(StartStopTabTest, SetUpShowsWhenAPendingDelayedStartComes) {
-    state_.ChipType = 1;
+    state_.ChipType = ChipKind::DS1922L;
     state_.GeneralStatus = 0x02;  // running
     state_.MissionSamples = 0;
     state_.StartDelay = 89;

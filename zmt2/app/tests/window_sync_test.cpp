@@ -34,7 +34,7 @@ public:
     void ShowStartTimes(const FormCaptions& c) override { Record("Times:" + c.PcTimeText); }
     void EndOfCycle(FormCaptions& c) override {
         Record("EndOfCycle");
-        c.PageRequest = 3;
+        c.PageRequest = zmt2::GaugePage::None;
         c.ButtonCaption.clear();
     }
     void ShowCaption(const std::string& caption) override { Record("Caption:" + caption); }
@@ -87,7 +87,7 @@ TEST_F(WindowSync, WorkerCallsRunOnTheWindowThreadAndHandResultsBack) {
     captions.StatusBarText = "Связь OK";
     captions.StatusText = "Память очищена";
     captions.PcTimeText = "Пон";
-    captions.PageRequest = 2;
+    captions.PageRequest = zmt2::GaugePage::StartStop;
     captions.ButtonCaption = "Стоп";
     zmt2::StartTabValues start_tab;
     zmt2::DateTime picker_date = 0.0;
@@ -120,7 +120,7 @@ TEST_F(WindowSync, WorkerCallsRunOnTheWindowThreadAndHandResultsBack) {
         EXPECT_EQ(window_.calls[i].name, expected[i]);
         EXPECT_TRUE(window_.calls[i].on_window_thread) << expected[i];
     }
-    EXPECT_EQ(captions.PageRequest, 3);
+    EXPECT_EQ(captions.PageRequest, zmt2::GaugePage::None);
     EXPECT_EQ(captions.ButtonCaption, "");
     EXPECT_EQ(start_tab.Mission.Period, 7);
     EXPECT_EQ(picker_date, 46007.0);
@@ -130,21 +130,21 @@ TEST_F(WindowSync, WorkerCallsRunOnTheWindowThreadAndHandResultsBack) {
 
 TEST_F(WindowSync, CallsFromTheWindowThreadRunDirectly) {
     FormCaptions captions;
-    captions.PageRequest = 1;
+    captions.PageRequest = zmt2::GaugePage::Data;
     bridge_.EndOfCycle(captions);  // would wait forever if it were queued
     ASSERT_EQ(window_.calls.size(), 1u);
-    EXPECT_EQ(captions.PageRequest, 3);
+    EXPECT_EQ(captions.PageRequest, zmt2::GaugePage::None);
 }
 
 TEST_F(WindowSync, CancelPendingReleasesAWaitingWorkerAndDisarmsItsCall) {
     FormCaptions captions;
-    captions.PageRequest = 1;
+    captions.PageRequest = zmt2::GaugePage::Data;
     std::jthread worker([&] { bridge_.EndOfCycle(captions); });
     while (bridge_.PendingCalls() == 0) std::this_thread::yield();
 
     bridge_.CancelPending();
     worker.join();  // returns although the window thread never served the call
-    EXPECT_EQ(captions.PageRequest, 1);
+    EXPECT_EQ(captions.PageRequest, zmt2::GaugePage::Data);
 
     // The call still queued for the window thread finds the cancellation and does nothing;
     // so do later calls, from either thread.

@@ -26,7 +26,7 @@ enum class Temperatures { Swing, Alternating };
 
 void LoadDs1923Mission(LoggerState& state, Temperatures kind = Temperatures::Swing) {
     const auto lock = state.Lock();
-    state.ChipType = 3;
+    state.ChipType = ChipKind::DS1923;
     state.LowAlarmT = 10;
     state.HighAlarmT = 30;
     MissionData& mission = state.Mission;

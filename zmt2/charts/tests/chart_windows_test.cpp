@@ -30,6 +30,8 @@
 namespace zmt2::charts {
 namespace {
 
+using zmt2::ChipKind;
+
 namespace fs = std::filesystem;
 using platform::profile::ProfileFile;
 
@@ -53,8 +55,8 @@ protected:
     }
 
     // A mission of one sample an hour from 5 January 2017, 9:05.
-    void LoadMission(std::uint8_t chip_type, const std::vector<float>& temperatures, int low,
-                     int high, const std::vector<float>& humidities = {}) {
+    void LoadMission(ChipKind chip_type, const std::vector<float>& temperatures, int low, int high,
+                     const std::vector<float>& humidities = {}) {
         const auto lock = state_.Lock();
         state_.ChipType = chip_type;
         state_.LowAlarmT = low;
@@ -96,7 +98,7 @@ protected:
 };
 
 TEST_F(ChartWindowsTest, GraphOfADs1923DrawsHumidityAndDewPointBehindCheckBoxes) {
-    LoadMission(3, {20, 26, 24, 4, 10}, 5, 25, {50, 60, 70, 80, 0});
+    LoadMission(ChipKind::DS1923, {20, 26, 24, 4, 10}, 5, 25, {50, 60, 70, 80, 0});
     TfrmGraphic* graph = OpenGraph();
     const GraphData& shown = graph->Shown();
     EXPECT_EQ(ColoursOf(shown.Temperature),
@@ -122,7 +124,7 @@ TEST_F(ChartWindowsTest, GraphOfADs1923DrawsHumidityAndDewPointBehindCheckBoxes)
     EXPECT_EQ(graph->Shown().DewPoint.size(), 5u);
 
     // Another logger type draws its temperature whatever the boxes said.
-    LoadMission(1, {20, 26}, 5, 25);
+    LoadMission(ChipKind::DS1922L, {20, 26}, 5, 25);
     gr_refresh_.Set();
     graph->TimerTick();
     EXPECT_FALSE(humidity->isVisibleTo(graph));
@@ -133,7 +135,7 @@ TEST_F(ChartWindowsTest, GraphOfADs1923DrawsHumidityAndDewPointBehindCheckBoxes)
 
 TEST_F(ChartWindowsTest, ThresholdChangeInFileModeRedrawsBothWindowsOnTheirEvents) {
     state_.FileViewMode = true;
-    LoadMission(1, {-15, 0, 15}, -10, 30);
+    LoadMission(ChipKind::DS1922L, {-15, 0, 15}, -10, 30);
     TfrmGraphic* graph = OpenGraph();
     TfrmHist* hist = OpenHist();
     EXPECT_EQ(ColoursOf(graph->Shown().Temperature),
@@ -163,7 +165,7 @@ TEST_F(ChartWindowsTest, ThresholdChangeInFileModeRedrawsBothWindowsOnTheirEvent
 }
 
 TEST_F(ChartWindowsTest, MouseZoomThenScrollBarKeepsTheWidthAndAClickUndoes) {
-    LoadMission(1, std::vector<float>(48, 20.0f), 5, 25);
+    LoadMission(ChipKind::DS1922L, std::vector<float>(48, 20.0f), 5, 25);
     TfrmGraphic* graph = OpenGraph();
     graph->resize(800, 500);
     graph->show();
@@ -198,7 +200,7 @@ TEST_F(ChartWindowsTest, MouseZoomThenScrollBarKeepsTheWidthAndAClickUndoes) {
 }
 
 TEST_F(ChartWindowsTest, RightClickOpensThePopupMenuButARightDragPans) {
-    LoadMission(1, std::vector<float>(24, 20.0f), 5, 25);
+    LoadMission(ChipKind::DS1922L, std::vector<float>(24, 20.0f), 5, 25);
     TfrmGraphic* graph = OpenGraph();
     graph->resize(800, 500);
     graph->show();
@@ -220,7 +222,7 @@ TEST_F(ChartWindowsTest, RightClickOpensThePopupMenuButARightDragPans) {
 }
 
 TEST_F(ChartWindowsTest, ChartCopyCarriesABitmapAndSvg) {
-    LoadMission(1, {20, 26, 24}, 5, 25);
+    LoadMission(ChipKind::DS1922L, {20, 26, 24}, 5, 25);
     TfrmGraphic* graph = OpenGraph();
     const auto pictures = ChartPictures(graph->ChartView());
     EXPECT_TRUE(pictures->hasImage());
@@ -228,7 +230,7 @@ TEST_F(ChartWindowsTest, ChartCopyCarriesABitmapAndSvg) {
 }
 
 TEST_F(ChartWindowsTest, ClosingKeepsTheGeometryAndSaysSo) {
-    LoadMission(1, {20}, 5, 25);
+    LoadMission(ChipKind::DS1922L, {20}, 5, 25);
     TfrmGraphic* graph = OpenGraph();
     int closed = 0;
     QObject::connect(graph, &TfrmGraphic::Closed, [&] { ++closed; });
@@ -249,7 +251,7 @@ TEST_F(ChartWindowsTest, ClosingKeepsTheGeometryAndSaysSo) {
 TEST_F(ChartWindowsTest, StatisticsOverTheGridSelectionFollowTheRangeControls) {
     std::vector<float> temperatures(30);
     for (int i = 0; i < 30; ++i) temperatures[static_cast<std::size_t>(i)] = 0.5f * i;
-    LoadMission(1, temperatures, 5, 25);
+    LoadMission(ChipKind::DS1922L, temperatures, 5, 25);
     auto* statistics = Keep(new TfrmStatistics(state_, ini_, GridRows{10, 20}));
     const auto text = [statistics](const char* name) {
         if (auto* edit = statistics->findChild<QLineEdit*>(name)) return edit->text();

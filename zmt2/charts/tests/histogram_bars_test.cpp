@@ -5,9 +5,11 @@
 namespace zmt2::charts {
 namespace {
 
+using zmt2::ChipKind;
+
 TEST(HistogramBars, ColouredByTheClassUpperBound) {
     ChartMission mission;
-    mission.ChipType = 1;
+    mission.ChipType = ChipKind::DS1922L;
     mission.LowAlarmT = -10;
     mission.HighAlarmT = 30;
     mission.Histogram[3] = 7;
@@ -26,7 +28,7 @@ TEST(HistogramBars, ColouredByTheClassUpperBound) {
 
 TEST(HistogramBars, Ds1922tClassesStartAtZero) {
     ChartMission mission;
-    mission.ChipType = 2;
+    mission.ChipType = ChipKind::DS1922T;
     mission.LowAlarmT = 40;
     mission.HighAlarmT = 90;
     const auto bars = HistogramBars(mission);

@@ -21,6 +21,8 @@
 
 namespace {
 
+using zmt2::ChipKind;
+
 using testing::HasSubstr;
 namespace fs = std::filesystem;
 namespace models = platform::onewire::models;
@@ -102,7 +104,7 @@ std::vector<CsvRow> ParseCsv(const std::string& csv, bool humidity) {
 struct MissionCase {
     const char* model;
     models::LoggerKind kind;
-    std::uint8_t chip_type;
+    ChipKind chip_type;
     double resolution;  // of the logger's temperature readings
 };
 
@@ -114,7 +116,7 @@ class CliMission : public CliProcess, public testing::WithParamInterface<Mission
 
 TEST_P(CliMission, StartRecordStopDownload) {
     const MissionCase& c = GetParam();
-    const bool humidity = c.chip_type == 3;
+    const bool humidity = c.chip_type == ChipKind::DS1923;
     // Ten logger minutes pass in every second.
     const std::string logger =
         std::string("--emulate=") + c.model + " --emulator-state state.bin --emulator-speed 600 ";
@@ -181,10 +183,11 @@ TEST_P(CliMission, StartRecordStopDownload) {
     EXPECT_FALSE(seconds.empty()) << "the temperatures are not the logger's surroundings";
 }
 
-INSTANTIATE_TEST_SUITE_P(Loggers, CliMission,
-                         testing::Values(MissionCase{"ds1923", models::LoggerKind::Ds1923, 3, 0.2},
-                                         MissionCase{"type0", models::LoggerKind::Type0, 0, 0.5}),
-                         [](const auto& info) { return std::string(info.param.model); });
+INSTANTIATE_TEST_SUITE_P(
+    Loggers, CliMission,
+    testing::Values(MissionCase{"ds1923", models::LoggerKind::Ds1923, ChipKind::DS1923, 0.2},
+                    MissionCase{"type0", models::LoggerKind::Type0, ChipKind::Family21, 0.5}),
+    [](const auto& info) { return std::string(info.param.model); });
 
 TEST_F(CliProcess, EachFailureHasItsStatusAndMessage) {
     std::ofstream(dir_ / "lpt.ini") << "[Config]\nPortType=2\nPortNumber=9\n";

@@ -12,6 +12,8 @@
 
 namespace {
 
+using zmt2::ChipKind;
+
 using testing::HasSubstr;
 using zmt2::cli::CliError;
 using zmt2::cli::StartArguments;
@@ -21,7 +23,7 @@ const zmt2::DateTime kNow = zmt2::EncodeDateTime({2026, 3, 14, 12, 0, 30});
 
 struct PlanCase {
     const char* name;
-    std::uint8_t chip_type;
+    ChipKind chip_type;
     std::function<void(StartArguments&)> set;
     int delay;          // expected when `error` is empty
     const char* first;  // expected first sample "YYYY-MM-DD HH:MM"
@@ -42,17 +44,19 @@ TEST(StartLimits, StartDelayFollowsTheTabsLimits) {
     };
     const auto delay = [](int minutes) { return [=](StartArguments& s) { s.Delay = minutes; }; };
     const PlanCase cases[] = {
-        {"at once, family 0x21", 0, [](StartArguments&) {}, 0, "2026-03-14 12:01", ""},
-        {"at once, family 0x41 waits a minute", 3, [](StartArguments&) {}, 0, "2026-03-14 12:02",
+        {"at once, family 0x21", ChipKind::Family21, [](StartArguments&) {}, 0, "2026-03-14 12:01",
          ""},
-        {"a day ahead", 1, at(2026, 3, 15, 12, 0), 1439, "2026-03-15 12:00", ""},
-        {"earliest for family 0x21", 0, at(2026, 3, 14, 12, 1), 0, "2026-03-14 12:01", ""},
-        {"too early for family 0x41", 3, at(2026, 3, 14, 12, 1), 0, "",
+        {"at once, family 0x41 waits a minute", ChipKind::DS1923, [](StartArguments&) {}, 0,
+         "2026-03-14 12:02", ""},
+        {"a day ahead", ChipKind::DS1922L, at(2026, 3, 15, 12, 0), 1439, "2026-03-15 12:00", ""},
+        {"earliest for family 0x21", ChipKind::Family21, at(2026, 3, 14, 12, 1), 0,
+         "2026-03-14 12:01", ""},
+        {"too early for family 0x41", ChipKind::DS1923, at(2026, 3, 14, 12, 1), 0, "",
          "--at must be from 2026-03-14 12:02 to 2026-04-27 23:59"},
-        {"past the last day", 0, at(2026, 4, 28, 0, 0), 0, "",
+        {"past the last day", ChipKind::Family21, at(2026, 4, 28, 0, 0), 0, "",
          "--at must be from 2026-03-14 12:01 to 2026-04-27 23:59"},
-        {"latest delay", 0, delay(64078), 64078, "2026-04-27 23:59", ""},
-        {"delay too long", 0, delay(64079), 0, "",
+        {"latest delay", ChipKind::Family21, delay(64078), 64078, "2026-04-27 23:59", ""},
+        {"delay too long", ChipKind::Family21, delay(64079), 0, "",
          "--delay must be 0 to 64078 minutes (the latest start is 2026-04-27 23:59)"},
     };
     for (const PlanCase& c : cases) {
@@ -78,7 +82,7 @@ TEST(StartLimits, StartDelayFollowsTheTabsLimits) {
 
 TEST(StartLimits, RangeIsTheLoggerTypes) {
     struct RangeCase {
-        std::uint8_t chip_type;
+        ChipKind chip_type;
         std::optional<int> low;
         std::optional<int> high;
         int want_low;
@@ -86,14 +90,14 @@ TEST(StartLimits, RangeIsTheLoggerTypes) {
         const char* error;
     };
     const RangeCase cases[] = {
-        {1, {}, {}, -40, 85, ""},
-        {2, {}, {}, 0, 125, ""},
-        {2, -10, {}, 0, 0, "--low must be 0 to 125 °C for a DS1922T"},
-        {3, {}, 86, 0, 0, "--high must be -40 to 85 °C"},
-        {0, 20, 25, 20, 25, ""},
+        {ChipKind::DS1922L, {}, {}, -40, 85, ""},
+        {ChipKind::DS1922T, {}, {}, 0, 125, ""},
+        {ChipKind::DS1922T, -10, {}, 0, 0, "--low must be 0 to 125 °C for a DS1922T"},
+        {ChipKind::DS1923, {}, 86, 0, 0, "--high must be -40 to 85 °C"},
+        {ChipKind::Family21, 20, 25, 20, 25, ""},
     };
     for (const RangeCase& c : cases) {
-        SCOPED_TRACE(static_cast<int>(c.chip_type));
+        SCOPED_TRACE(zmt2::ProfileOf(c.chip_type).Name);
         StartArguments start;
         start.Period = 5;
         start.Low = c.low;

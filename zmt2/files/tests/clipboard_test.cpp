@@ -14,6 +14,8 @@
 namespace zmt2::files {
 namespace {
 
+using zmt2::ChipKind;
+
 using testing::At;
 using testing::MakeMission;
 using testing::ScriptedDialogs;
@@ -24,7 +26,7 @@ std::string ClipboardText() {
 
 class ClipboardTest : public ::testing::Test {
 protected:
-    void Load(std::uint8_t chip_type) {
+    void Load(ChipKind chip_type) {
         auto lock = state_.Lock();
         state_.ChipType = chip_type;
         state_.SampleRate = 10;
@@ -39,7 +41,7 @@ protected:
 };
 
 TEST_F(ClipboardTest, CopiesTheLogInTheChosenViewWithoutHumidity) {
-    for (const std::uint8_t chip_type : {1, 3}) {
+    for (const ChipKind chip_type : {ChipKind::DS1922L, ChipKind::DS1923}) {
         Load(chip_type);
         Commands().CopyLog(LogView::Minutes);
         EXPECT_EQ(ClipboardText(), "0\t23,5\r\n10\t24,7\r\n20\t25,9\r\n");
@@ -55,12 +57,12 @@ TEST_F(ClipboardTest, CopiesTheLogInTheChosenViewWithoutHumidity) {
 
 TEST_F(ClipboardTest, CopiesTheHistogramClassesOfTheLoggerType) {
     const struct {
-        std::uint8_t chip_type;
+        ChipKind chip_type;
         const char* first;
         const char* middle;
         const char* last;
-    } cases[] = {{1, "-40...-38,1\t7", "-2...-0,1\t3", "84...85,9\t0"},
-                 {2, "0...1,9\t7", "38...39,9\t3", "124...125,9\t0"}};
+    } cases[] = {{ChipKind::DS1922L, "-40...-38,1\t7", "-2...-0,1\t3", "84...85,9\t0"},
+                 {ChipKind::DS1922T, "0...1,9\t7", "38...39,9\t3", "124...125,9\t0"}};
     for (const auto& c : cases) {
         Load(c.chip_type);
         state_.Mission.Histogram[0] = 7;
@@ -76,7 +78,7 @@ TEST_F(ClipboardTest, CopiesTheHistogramClassesOfTheLoggerType) {
 }
 
 TEST_F(ClipboardTest, AnnouncesCopiesOnlyWhenAskedAndCopiesNothingWithoutSamples) {
-    Load(1);
+    Load(ChipKind::DS1922L);
     Commands().CopyLog(LogView::Minutes);
     Commands().CopyHistogram();
     EXPECT_EQ(dialogs_.Informations,

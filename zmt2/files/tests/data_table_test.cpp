@@ -18,13 +18,15 @@
 namespace zmt2::files {
 namespace {
 
+using zmt2::ChipKind;
+
 using testing::At;
 using testing::MakeMission;
 using testing::ReadBytes;
 using testing::ScriptedDialogs;
 using testing::TempFolder;
 
-DataTableDocument Document(std::uint8_t chip_type, const MissionData& mission,
+DataTableDocument Document(ChipKind chip_type, const MissionData& mission,
                            const std::string& comment1 = "", const std::string& comment2 = "") {
     DataTableValues values(
         BuildReportTitles(comment1, comment2, HeaderFlags{}, mission.FirstSampleTime), chip_type,
@@ -82,7 +84,7 @@ TEST(DataTableTitles, FollowTheCommentsAndTheHeaderSettings) {
 TEST(DataTableValues, AnswerTheTemplateNamesRecordByRecord) {
     auto mission = MakeMission(3, At(2017, 1, 5, 23, 5), 30, 23.5f, 1.2f);
     mission->Humidities[0] = 45.6f;
-    const DataTableDocument plain = Document(1, *mission);
+    const DataTableDocument plain = Document(ChipKind::DS1922L, *mission);
     EXPECT_EQ(plain.TemperatureHeading, "Температура, °С");
     ASSERT_EQ(plain.Rows.size(), 3u);
     const std::vector<std::vector<std::string>> expected = {{"5 января 2017", "1", "23:05", "23,5"},
@@ -94,11 +96,11 @@ TEST(DataTableValues, AnswerTheTemplateNamesRecordByRecord) {
                   expected[r]);
     }
 
-    const DataTableDocument ds1923 = Document(3, *mission);
+    const DataTableDocument ds1923 = Document(ChipKind::DS1923, *mission);
     EXPECT_EQ(ds1923.TemperatureHeading, "Темп.,°С, влажн.,%");
     EXPECT_EQ(ds1923.Rows[0].Temperature, "23,5°, 45,6%");
 
-    DataTableValues values(ReportTitles{"Заголовок", "Страница"}, 1, *mission);
+    DataTableValues values(ReportTitles{"Заголовок", "Страница"}, ChipKind::DS1922L, *mission);
     EXPECT_EQ(values.Value("Заголовок страницы", 0), "Страница");
     EXPECT_FALSE(values.Value("Page#", 0).has_value());
     EXPECT_FALSE(values.Value("Время", 3).has_value());
@@ -113,7 +115,8 @@ TEST(DataTableValues, AnswerTheTemplateNamesRecordByRecord) {
 constexpr int kFullReportPages = 13;
 
 TEST(DataTableLayout, FillsThreeColumnsPerA4Page) {
-    const DataTableDocument document = Document(1, *MakeMission(2048, At(2017, 1, 1, 0, 0), 1));
+    const DataTableDocument document =
+        Document(ChipKind::DS1922L, *MakeMission(2048, At(2017, 1, 1, 0, 0), 1));
     const std::vector<DataTablePage> pages = LayOutDataTable(document, 0.0);
     ASSERT_EQ(static_cast<int>(pages.size()), kFullReportPages);
     int details = 0;
@@ -144,7 +147,8 @@ TEST(DataTableLayout, FillsThreeColumnsPerA4Page) {
 TEST(DataTablePdf, RendersAFullMissionOnA4PagesWithCyrillicText) {
     TempFolder folder;
     const std::string path = folder / "table.pdf";
-    const DataTableDocument document = Document(1, *MakeMission(2048, At(2017, 1, 1, 0, 0), 1));
+    const DataTableDocument document =
+        Document(ChipKind::DS1922L, *MakeMission(2048, At(2017, 1, 1, 0, 0), 1));
     ASSERT_TRUE(Export(document, ExportFormat::Pdf, path));
     const std::string text = PdfText(path);
     EXPECT_EQ(std::count(text.begin(), text.end(), '\f'), kFullReportPages);
@@ -165,8 +169,8 @@ TEST(DataTablePdf, PrintsHumidityColumnsOfADs1923) {
     TempFolder folder;
     auto mission = MakeMission(3, At(2017, 1, 5, 9, 5), 10, 23.5f, 1.2f);
     mission->Humidities[0] = 45.6f;
-    ASSERT_TRUE(
-        Export(Document(3, *mission, "Склад", "Партия"), ExportFormat::Pdf, folder / "ds1923.pdf"));
+    ASSERT_TRUE(Export(Document(ChipKind::DS1923, *mission, "Склад", "Партия"), ExportFormat::Pdf,
+                       folder / "ds1923.pdf"));
     const std::string text = PdfText(folder / "ds1923.pdf");
     EXPECT_EQ(std::count(text.begin(), text.end(), '\f'), 1);
     for (const char* part :
@@ -178,7 +182,7 @@ TEST(DataTablePdf, PrintsHumidityColumnsOfADs1923) {
 TEST(DataTableExports, WriteOdtHtmlTextAndCsv) {
     TempFolder folder;
     auto mission = MakeMission(2, At(2017, 1, 5, 9, 5), 10, 23.5f, 1.2f);
-    const DataTableDocument document = Document(1, *mission, "Склад; №3");
+    const DataTableDocument document = Document(ChipKind::DS1922L, *mission, "Склад; №3");
     for (const auto format :
          {ExportFormat::Odt, ExportFormat::Html, ExportFormat::Text, ExportFormat::Csv}) {
         ASSERT_TRUE(Export(document, format, folder / "export"));
@@ -217,7 +221,8 @@ TEST(DataTableExports, WriteOdtHtmlTextAndCsv) {
 
 TEST(DataTablePreview, PaintsThePrinterPagesAndOffersTheExports) {
     TempFolder folder;
-    DataTablePreview preview(Document(1, *MakeMission(200, At(2017, 1, 5, 9, 5), 10)), nullptr);
+    DataTablePreview preview(
+        Document(ChipKind::DS1922L, *MakeMission(200, At(2017, 1, 5, 9, 5), 10)), nullptr);
     for (const auto format : {ExportFormat::Pdf, ExportFormat::Odt, ExportFormat::Html,
                               ExportFormat::Text, ExportFormat::Csv}) {
         EXPECT_NE(preview.ExportAction(format), nullptr);
@@ -241,7 +246,7 @@ TEST(PrintTableCommand, PreviewsTheLoadedMissionUnderItsTitles) {
 
     {
         auto lock = state.Lock();
-        state.ChipType = 3;
+        state.ChipType = ChipKind::DS1923;
         state.Mission = *MakeMission(5, At(2017, 1, 5, 9, 5), 10);
     }
     state.FlagComment1ToHeader = false;

@@ -14,6 +14,8 @@
 namespace zmt2::files {
 namespace {
 
+using zmt2::ChipKind;
+
 using testing::At;
 using testing::Fixture;
 using testing::MakeMission;
@@ -24,7 +26,7 @@ using testing::TempFolder;
 // A DS1922L mission of 3 samples started on 5 January 2017 at 9:05, as a download leaves it.
 void LoadLoggerMission(LoggerState& state) {
     auto lock = state.Lock();
-    state.ChipType = 1;
+    state.ChipType = ChipKind::DS1922L;
     state.Mission = *MakeMission(3, At(2017, 1, 5, 9, 5), 10);
     state.MissionSamples = 3;
     state.SampleRate = 10;
@@ -92,7 +94,7 @@ TEST_F(FileCommandsTest, AFailedWriteOffersAbortRetryIgnore) {
     } cases[] = {
         {ErrorChoice::Retry, true}, {ErrorChoice::Abort, false}, {ErrorChoice::Ignore, false}};
     LoadLoggerMission(state_);
-    state_.ActivePage = 1;
+    state_.ActivePage = zmt2::GaugePage::Data;
     for (const auto& c : cases) {
         dialogs_ = ScriptedDialogs();
         const std::string path = folder_ / "retry.zmt";
@@ -122,7 +124,7 @@ TEST_F(FileCommandsTest, AFailedWriteOffersAbortRetryIgnore) {
 TEST_F(FileCommandsTest, AWriteThatFailsHalfwayLeavesTheOldFileIntact) {
     LoadLoggerMission(state_);
     state_.Mission = *MakeMission(2048, At(2017, 1, 5, 9, 5), 10);
-    state_.ActivePage = 1;
+    state_.ActivePage = zmt2::GaugePage::Data;
     const std::string path = folder_ / "mission.zmt";
     const std::string old_content(3000, 'o');
     std::ofstream(path, std::ios::binary) << old_content;
@@ -149,7 +151,7 @@ TEST_F(FileCommandsTest, AWriteThatFailsHalfwayLeavesTheOldFileIntact) {
 TEST_F(FileCommandsTest, OpenReplacesTheMissionAndEntersFileMode) {
     {
         auto lock = state_.Lock();
-        state_.ChipType = 3;
+        state_.ChipType = ChipKind::DS1923;
         state_.GeneralStatus = 0x02;  // a logger with a running mission
         state_.Mission = *MakeMission(500, At(2020, 6, 1, 0, 0), 1);
         state_.Mission.LowEventCount = 2;
@@ -172,7 +174,7 @@ TEST_F(FileCommandsTest, OpenReplacesTheMissionAndEntersFileMode) {
     EXPECT_TRUE(state_.DataViewsStale);
     EXPECT_EQ(clock_.TickMs(), 200);  // file mode settled before the type changed
     auto lock = state_.Lock();
-    EXPECT_EQ(state_.ChipType, 1);
+    EXPECT_EQ(state_.ChipType, ChipKind::DS1922L);
     EXPECT_FALSE(state_.MissionRunning());
     EXPECT_EQ(state_.Mission.SampleCount, 3);
     EXPECT_EQ(state_.MissionSamples, 3);
@@ -193,7 +195,7 @@ TEST_F(FileCommandsTest, OpenReplacesTheMissionAndEntersFileMode) {
 
 TEST_F(FileCommandsTest, ABadFileIsRefusedAndNothingChanges) {
     LoadLoggerMission(state_);
-    state_.ChipType = 3;
+    state_.ChipType = ChipKind::DS1923;
     const MissionData before = state_.Mission;
     for (const char* fixture : {"unknown_month.zmt", "binary.zmt", "no_data_line.zmt"}) {
         dialogs_.Files = {Fixture(fixture).string()};
@@ -207,7 +209,7 @@ TEST_F(FileCommandsTest, ABadFileIsRefusedAndNothingChanges) {
               "Файл \"no_data_line.zmt\" не загружен.\nВ файле нет ни одной строки данных.");
     EXPECT_FALSE(state_.FileViewMode);
     EXPECT_FALSE(state_.DataViewsStale);
-    EXPECT_EQ(state_.ChipType, 3);
+    EXPECT_EQ(state_.ChipType, ChipKind::DS1923);
     EXPECT_EQ(state_.Mission.Temperatures, before.Temperatures);
     EXPECT_EQ(state_.Mission.SampleCount, before.SampleCount);
 }

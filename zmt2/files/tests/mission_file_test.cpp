@@ -12,6 +12,8 @@
 namespace zmt2::files {
 namespace {
 
+using zmt2::ChipKind;
+
 using testing::At;
 using testing::Cp1251Lines;
 using testing::Fixture;
@@ -43,14 +45,14 @@ TEST(MissionFileWriter, WritesTheFilesOfTheFixturesByteForByte) {
 
     const struct {
         const char* fixture;
-        std::uint8_t chip_type;
+        ChipKind chip_type;
         std::string comment1;
         std::string comment2;
         const MissionData& mission;
     } cases[] = {
-        {"ds1922l_comments.zmt", 1, "Склад №3", "  Партия 17 ", *ds1922l},
-        {"ds1923_midnight.zmt", 3, kNoComment, "", *ds1923},
-        {"period_47.zmt", 0, "", kNoComment, *type0},
+        {"ds1922l_comments.zmt", ChipKind::DS1922L, "Склад №3", "  Партия 17 ", *ds1922l},
+        {"ds1923_midnight.zmt", ChipKind::DS1923, kNoComment, "", *ds1923},
+        {"period_47.zmt", ChipKind::Family21, "", kNoComment, *type0},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(MissionFileBytes(c.chip_type, c.comment1, c.comment2, c.mission),
@@ -76,7 +78,7 @@ TEST(MissionFileWriter, WritesCommentsAsTheReaderTakesThem) {
     auto mission = MakeMission(1, At(2017, 1, 5, 9, 5), 10);
     const std::string data_line = "05 янв 2017\t09:05\t20,0\r\n";
     for (const auto& c : cases) {
-        const std::string bytes = MissionFileBytes(0, c.upper, c.lower, *mission);
+        const std::string bytes = MissionFileBytes(ChipKind::Family21, c.upper, c.lower, *mission);
         EXPECT_EQ(bytes, ToWindows1251(c.lines + data_line)) << c.upper;
         EXPECT_FALSE(ReadBytesAsMissionFile(bytes).Error.has_value()) << c.upper;
     }
@@ -84,11 +86,14 @@ TEST(MissionFileWriter, WritesCommentsAsTheReaderTakesThem) {
 
 TEST(MissionFileFormat, RoundTripsEachLoggerType) {
     const struct {
-        std::uint8_t chip_type;
+        ChipKind chip_type;
         int minutes;
-    } cases[] = {{0, 10}, {1, 1}, {2, 47}, {3, 255}};
+    } cases[] = {{ChipKind::Family21, 10},
+                 {ChipKind::DS1922L, 1},
+                 {ChipKind::DS1922T, 47},
+                 {ChipKind::DS1923, 255}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(static_cast<int>(c.chip_type));
+        SCOPED_TRACE(zmt2::ProfileOf(c.chip_type).Name);
         auto mission = MakeMission(300, At(2021, 2, 28, 23, 58), c.minutes, -20.0f, 0.5f);
         const std::string bytes = MissionFileBytes(c.chip_type, "Верх", "Низ", *mission);
         const auto read = ReadBytesAsMissionFile(bytes);
@@ -107,7 +112,8 @@ TEST(MissionFileFormat, RoundTripsEachLoggerType) {
         EXPECT_FALSE(file.Truncated);
         for (std::size_t i = 0; i < 300; ++i) {
             ASSERT_EQ(file.Mission.Temperatures[i], ReadBack(mission->Temperatures[i])) << i;
-            const float humidity = c.chip_type == 3 ? ReadBack(mission->Humidities[i]) : 0.0f;
+            const float humidity =
+                c.chip_type == ChipKind::DS1923 ? ReadBack(mission->Humidities[i]) : 0.0f;
             ASSERT_EQ(file.Mission.Humidities[i], humidity) << i;
         }
         // The extremes -20 and 11.5 read as -19.999 and 11.501: integer parts toward zero.
@@ -125,7 +131,7 @@ TEST(MissionFileFormat, RoundTripsEachLoggerType) {
 
 TEST(MissionFileReader, ReadsTheWriterFixturesWithTheAddedThousandth) {
     const auto ds1922l = ReadFixture("ds1922l_comments.zmt");
-    EXPECT_EQ(ds1922l->ChipType, 1);
+    EXPECT_EQ(ds1922l->ChipType, ChipKind::DS1922L);
     EXPECT_EQ(ds1922l->Comment1, "Склад №3");
     EXPECT_EQ(ds1922l->Comment2, "Партия 17");
     EXPECT_EQ(ds1922l->Mission.SampleCount, 3);
@@ -138,7 +144,7 @@ TEST(MissionFileReader, ReadsTheWriterFixturesWithTheAddedThousandth) {
     EXPECT_EQ(ds1922l->HighAlarmT, 23);
 
     const auto ds1923 = ReadFixture("ds1923_midnight.zmt");
-    EXPECT_EQ(ds1923->ChipType, 3);
+    EXPECT_EQ(ds1923->ChipType, ChipKind::DS1923);
     EXPECT_EQ(ds1923->Comment1, "");
     EXPECT_FLOAT_EQ(ds1923->Mission.Humidities[0], 45.601f);
     EXPECT_FLOAT_EQ(ds1923->Mission.Humidities[1], 100.001f);
@@ -148,7 +154,7 @@ TEST(MissionFileReader, ReadsTheWriterFixturesWithTheAddedThousandth) {
     EXPECT_EQ(std::tie(ds1923->Year, ds1923->Month, ds1923->Day), std::make_tuple(2016, 12, 31));
 
     const auto type0 = ReadFixture("period_47.zmt");
-    EXPECT_EQ(type0->ChipType, 0);
+    EXPECT_EQ(type0->ChipType, ChipKind::Family21);
     EXPECT_EQ(type0->SampleRate, 47);
     EXPECT_FLOAT_EQ(type0->Mission.SampleInterval, 47.0f / 1440.0f);
 }
@@ -157,7 +163,7 @@ TEST(MissionFileReader, KeepsTheQuirksThatFilesRelyOn) {
     const auto file = ReadFixture("reader_quirks.zmt");
     // The type line may follow a comment; a line of blanks is a comment; a later comment
     // replaces the lower one.
-    EXPECT_EQ(file->ChipType, 2);
+    EXPECT_EQ(file->ChipType, ChipKind::DS1922T);
     EXPECT_EQ(file->Comment1, "Первый комментарий");
     EXPECT_EQ(file->Comment2, "Третий");
     // "7 май 2018 9:00": one-digit day and hour, the nominative May.

@@ -48,8 +48,9 @@ struct Bench {
 
     int Download() {
         const zmt2::ProgressText quiet = [](const std::string&) {};
-        return state.ChipType == 0 ? zmt2::DownloadType0(link.Memory(), state, quiet)
-                                   : zmt2::DownloadType1(link.Memory(), state, quiet);
+        return zmt2::IsFamily41(state.ChipType)
+                   ? zmt2::DownloadFamily41(link.Memory(), state, quiet)
+                   : zmt2::DownloadFamily21(link.Memory(), state, quiet);
     }
 
     platform::VirtualClock clock;

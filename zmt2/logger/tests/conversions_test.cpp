@@ -6,6 +6,8 @@
 
 namespace {
 
+using zmt2::ChipKind;
+
 using zmt2::CalibrationCoefficients;
 using zmt2::Conversion;
 
@@ -32,24 +34,25 @@ float HumidityError(const CalibrationCoefficients& c, float h) {
 
 TEST(Conversion, TemperatureOfACodeByChipType) {
     const struct {
-        std::uint8_t chip_type;
+        ChipKind chip_type;
         float correction;
         CalibrationCoefficients coefficients;
         std::uint16_t code;
         float celsius;
     } cases[] = {
-        {0, 0.0f, {}, 0, -40.0f},
-        {0, 1.5f, {}, 250, 86.5f},
-        {0, -5.0f, {0.1f, 0.1f, 1.0f}, 120, 15.0f},  // no error curve for type 0
-        {1, 0.0f, {}, 0x5200, 0.0f},
-        {2, 0.0f, {}, 0x5200, 40.0f},
-        {3, 0.0f, {}, 0x5200, 0.0f},
-        {1, 2.0f, {}, 0x5200, 0.0f},  // no correction for types 1 to 3
-        {1, 0.0f, {0.0f, 0.0f, 1.0f}, 0x5200, -1.0f},
-        {3, 0.0f, {0.001f, 0.01f, 0.1f}, 0x7C00, 21.0f - (0.441f + 0.21f + 0.1f)},
+        {ChipKind::Family21, 0.0f, {}, 0, -40.0f},
+        {ChipKind::Family21, 1.5f, {}, 250, 86.5f},
+        {ChipKind::Family21, -5.0f, {0.1f, 0.1f, 1.0f}, 120, 15.0f},  // no error curve for type 0
+        {ChipKind::DS1922L, 0.0f, {}, 0x5200, 0.0f},
+        {ChipKind::DS1922T, 0.0f, {}, 0x5200, 40.0f},
+        {ChipKind::DS1923, 0.0f, {}, 0x5200, 0.0f},
+        {ChipKind::DS1922L, 2.0f, {}, 0x5200, 0.0f},  // no correction for types 1 to 3
+        {ChipKind::DS1922L, 0.0f, {0.0f, 0.0f, 1.0f}, 0x5200, -1.0f},
+        {ChipKind::DS1923, 0.0f, {0.001f, 0.01f, 0.1f}, 0x7C00, 21.0f - (0.441f + 0.21f + 0.1f)},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(::testing::Message() << "type " << int{c.chip_type} << ", code " << c.code);
+        SCOPED_TRACE(::testing::Message()
+                     << "type " << zmt2::ProfileOf(c.chip_type).Name << ", code " << c.code);
         const Conversion conversion{c.chip_type, c.correction, c.coefficients};
         EXPECT_FLOAT_EQ(conversion.ToTemperature(c.code), c.celsius);
     }
@@ -57,17 +60,20 @@ TEST(Conversion, TemperatureOfACodeByChipType) {
 
 TEST(Conversion, CodeOfATemperatureIsTruncatedWithoutCurveOrCorrection) {
     const struct {
-        std::uint8_t chip_type;
+        ChipKind chip_type;
         float celsius;
         std::int32_t code;
     } cases[] = {
-        {0, -40.0f, 0},   {0, 85.0f, 250}, {0, 20.3f, 120},    {1, -40.0f, 512},  {1, 85.0f, 64512},
-        {3, -40.0f, 512}, {2, 0.0f, 512},  {2, 125.0f, 64512}, {1, 0.01f, 20997},
+        {ChipKind::Family21, -40.0f, 0},   {ChipKind::Family21, 85.0f, 250},
+        {ChipKind::Family21, 20.3f, 120},  {ChipKind::DS1922L, -40.0f, 512},
+        {ChipKind::DS1922L, 85.0f, 64512}, {ChipKind::DS1923, -40.0f, 512},
+        {ChipKind::DS1922T, 0.0f, 512},    {ChipKind::DS1922T, 125.0f, 64512},
+        {ChipKind::DS1922L, 0.01f, 20997},
     };
     for (const auto& c : cases) {
         const Conversion conversion{c.chip_type, 3.0f, {0.5f, 0.5f, 0.5f}};
         EXPECT_EQ(conversion.FromTemperature(c.celsius), c.code)
-            << "type " << int{c.chip_type} << ", " << c.celsius << " °C";
+            << "type " << zmt2::ProfileOf(c.chip_type).Name << ", " << c.celsius << " °C";
     }
 }
 
@@ -78,11 +84,11 @@ TEST(Conversion, HumidityIsCompensatedForTemperature) {
         float humidity;
     } cases[] = {
         {25.0f, 50.034767f}, {40.0f, 53.521775f}, {40.5f, 52.016876f}, {10.0f, 47.544915f}};
-    const Conversion conversion{3, 0.0f, {}};
+    const Conversion conversion{ChipKind::DS1923, 0.0f, {}};
     for (const auto& c : cases) {
         EXPECT_NEAR(conversion.ToHumidity(32560, c.celsius), c.humidity, 2e-4) << c.celsius;
     }
-    const Conversion corrected{3, 0.0f, {0.0f, 0.0f, 0.0f, 0.001f, 0.1f, 2.0f}};
+    const Conversion corrected{ChipKind::DS1923, 0.0f, {0.0f, 0.0f, 0.0f, 0.001f, 0.1f, 2.0f}};
     const float r = zmt2::HumidityScale(32560);
     EXPECT_FLOAT_EQ(corrected.ToHumidity(32560, 25.0f), r - (0.001f * r * r + 0.1f * r + 2.0f));
 }
@@ -113,7 +119,7 @@ TEST(DewPoint, OfHumidityAndTemperature) {
 // The factory calibration: the temperature curve passes through (60, e2), the cold and
 // the hot reference; the humidity curve through the three humidity references.
 TEST(Calibration, CurvesPassThroughTheReferencePoints) {
-    const CalibrationCoefficients fit = zmt2::FitCalibration(Page(kFactory), 3);
+    const CalibrationCoefficients fit = zmt2::FitCalibration(Page(kFactory), ChipKind::DS1923);
     const auto error_at = [](std::size_t field, float (*scale)(std::uint16_t)) {
         return scale(kFactory[field + 1]) - scale(kFactory[field]);
     };
@@ -128,7 +134,7 @@ TEST(Calibration, CurvesPassThroughTheReferencePoints) {
             << field;
     }
     // Types 1 and 2 have no humidity sensor: their humidity curve is not fitted.
-    const CalibrationCoefficients dry = zmt2::FitCalibration(Page(kFactory), 1);
+    const CalibrationCoefficients dry = zmt2::FitCalibration(Page(kFactory), ChipKind::DS1922L);
     EXPECT_EQ(dry.TempB, fit.TempB);
     EXPECT_EQ(dry.HumC, 1.0f);
 }
@@ -139,13 +145,14 @@ TEST(Calibration, ValuesThatDefineNoCurveKeepTheStartingCoefficients) {
     auto equal_humidity_references = kFactory;
     equal_humidity_references[6] = equal_humidity_references[4];
 
-    const CalibrationCoefficients a = zmt2::FitCalibration(Page(cold_at_60), 3);
+    const CalibrationCoefficients a = zmt2::FitCalibration(Page(cold_at_60), ChipKind::DS1923);
     EXPECT_EQ(a.TempA, 0.0f);
     EXPECT_EQ(a.TempB, 0.0f);
     EXPECT_EQ(a.TempC, 1.0f);
     EXPECT_NE(a.HumC, 1.0f);
 
-    const CalibrationCoefficients b = zmt2::FitCalibration(Page(equal_humidity_references), 3);
+    const CalibrationCoefficients b =
+        zmt2::FitCalibration(Page(equal_humidity_references), ChipKind::DS1923);
     EXPECT_NE(b.TempC, 1.0f);
     EXPECT_EQ(b.HumA, 0.0f);
     EXPECT_EQ(b.HumB, 0.0f);

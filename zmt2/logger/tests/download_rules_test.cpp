@@ -6,6 +6,8 @@
 
 namespace {
 
+using zmt2::ChipKind;
+
 using zmt2::PageRange;
 using zmt2::SampleOrder;
 
@@ -74,20 +76,25 @@ TEST(LogPages, ThePagesThatHoldTheSamplesShown) {
 
 TEST(AddToHistogram, TwoDegreeClassesFromTheBottomOfTheRange) {
     const struct {
-        std::uint8_t chip_type;
+        ChipKind chip_type;
         float celsius;
         int klass;  // -1: not counted
     } cases[] = {
-        {1, -55.0f, 0}, {1, -38.01f, 0}, {1, -38.0f, 1},  {1, -36.5f, 1}, {1, 0.0f, 20},
-        {1, 86.0f, 63}, {1, 87.99f, 63}, {1, 88.0f, -1},  {0, 85.5f, 62}, {2, 1.99f, 0},
-        {2, 2.0f, 1},   {2, 127.9f, 63}, {2, 128.0f, -1}, {3, -40.0f, 0},
+        {ChipKind::DS1922L, -55.0f, 0},  {ChipKind::DS1922L, -38.01f, 0},
+        {ChipKind::DS1922L, -38.0f, 1},  {ChipKind::DS1922L, -36.5f, 1},
+        {ChipKind::DS1922L, 0.0f, 20},   {ChipKind::DS1922L, 86.0f, 63},
+        {ChipKind::DS1922L, 87.99f, 63}, {ChipKind::DS1922L, 88.0f, -1},
+        {ChipKind::Family21, 85.5f, 62}, {ChipKind::DS1922T, 1.99f, 0},
+        {ChipKind::DS1922T, 2.0f, 1},    {ChipKind::DS1922T, 127.9f, 63},
+        {ChipKind::DS1922T, 128.0f, -1}, {ChipKind::DS1923, -40.0f, 0},
     };
     for (const auto& c : cases) {
         std::array<std::uint16_t, zmt2::kHistogramClasses> histogram{};
         zmt2::AddToHistogram(histogram, c.chip_type, c.celsius);
         std::array<std::uint16_t, zmt2::kHistogramClasses> expected{};
         if (c.klass >= 0) expected[static_cast<std::size_t>(c.klass)] = 1;
-        EXPECT_EQ(histogram, expected) << "type " << int{c.chip_type} << ", " << c.celsius;
+        EXPECT_EQ(histogram, expected)
+            << "type " << zmt2::ProfileOf(c.chip_type).Name << ", " << c.celsius;
     }
 }
 

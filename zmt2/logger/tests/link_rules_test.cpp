@@ -13,6 +13,8 @@
 
 namespace {
 
+using zmt2::ChipKind;
+
 std::span<const std::uint8_t> Bytes(std::string_view text) {
     return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
@@ -51,18 +53,18 @@ TEST(LoggerDayOfWeek, AgreesWithTheCalendarFrom2000To2099) {
 TEST(RomText, NamesTheLoggerAndItsCaption) {
     const platform::onewire::RomWords rom{0x41, 0x34, 0xAB, 0x12, 0x00, 0x00, 0x00, 0x5A};
     EXPECT_EQ(zmt2::RomText(rom), "5A 41 00000012AB34");
-    const std::pair<std::uint8_t, std::string> captions[] = {
-        {0, "Термограф 12AB34 (-40...+85°C)"},
-        {1, "Термограф 12AB34 (-40...+85°C)"},
-        {2, "Термограф 12AB34 (0...+125°C)"},
-        {3, "Термограф 12AB34 (-40...+85°C, 0...100%)"},
+    const std::pair<ChipKind, std::string> captions[] = {
+        {ChipKind::Family21, "Термограф 12AB34 (-40...+85°C)"},
+        {ChipKind::DS1922L, "Термограф 12AB34 (-40...+85°C)"},
+        {ChipKind::DS1922T, "Термограф 12AB34 (0...+125°C)"},
+        {ChipKind::DS1923, "Термограф 12AB34 (-40...+85°C, 0...100%)"},
     };
-    for (const auto& [chip_type, caption] : captions) {
-        EXPECT_EQ(zmt2::LoggerCaption(rom, chip_type), caption);
+    for (const auto& [kind, caption] : captions) {
+        EXPECT_EQ(zmt2::LoggerCaption(rom, kind), caption);
     }
 }
 
-TEST(DecodeType0Registers, ClockThresholdsAndMissionWithTheCorrection) {
+TEST(DecodeFamily21Registers, ClockThresholdsAndMissionWithTheCorrection) {
     std::array<std::uint8_t, 32> page{0x07, 0x45, 0x53, 0xFD, 0x05, 0x81, 0x17, 0,
                                       0,    0,    0,    0x32, 0xAA, 10,   0x08, 0,
                                       0,    0x64, 0x34, 0x12, 0x20, 0x05, 0x49, 0x05,
@@ -70,7 +72,7 @@ TEST(DecodeType0Registers, ClockThresholdsAndMissionWithTheCorrection) {
     zmt2::LoggerState state;
     state.CurrentDevice.Correction = 1.5f;
     state.MissionStartSecond = 9;
-    zmt2::DecodeType0Registers(state, page);
+    zmt2::DecodeFamily21Registers(state, page);
 
     EXPECT_EQ((std::array{state.ClockSecond, state.ClockMinute, state.ClockHour, state.ClockDay,
                           state.ClockMonth, state.ClockYear}),
@@ -93,7 +95,7 @@ TEST(DecodeType0Registers, ClockThresholdsAndMissionWithTheCorrection) {
 
 // The configuration code comes first, so the thresholds of the same image already use
 // the DS1922T scale.
-TEST(DecodeType1Registers, TheConfigurationCodeSetsTheScaleOfTheSameImage) {
+TEST(DecodeFamily41Registers, TheConfigurationCodeSetsTheScaleOfTheSameImage) {
     std::array<std::uint8_t, 64> image{};
     const std::uint8_t registers[] = {0x30, 0x15, 0x10, 0x29, 0x02, 0x24, 0x0A, 0x00,
                                       0x02, 0xFC, 0x31, 0xCD, 0x00, 0x52, 0x00, 0x80,
@@ -104,11 +106,11 @@ TEST(DecodeType1Registers, TheConfigurationCodeSetsTheScaleOfTheSameImage) {
     std::copy(std::begin(counters), std::end(counters), image.begin() + 0x20);
 
     zmt2::LoggerState state;
-    state.ChipType = 3;
+    state.ChipType = ChipKind::DS1923;
     state.CurrentH = 7.0f;
-    zmt2::DecodeType1Registers(state, image);
+    zmt2::DecodeFamily41Registers(state, image);
 
-    EXPECT_EQ(state.ChipType, 2);
+    EXPECT_EQ(state.ChipType, ChipKind::DS1922T);
     EXPECT_EQ(state.RegisterImage, image);
     EXPECT_EQ((std::array{state.ClockSecond, state.ClockMinute, state.ClockHour, state.ClockDay,
                           state.ClockMonth, state.ClockYear}),
@@ -135,14 +137,14 @@ TEST(DecodeType1Registers, TheConfigurationCodeSetsTheScaleOfTheSameImage) {
     // A DS1923 converts its humidity at the temperature just read; an unknown code keeps
     // the type.
     image[0x26] = 0x20;
-    zmt2::DecodeType1Registers(state, image);
-    EXPECT_EQ(state.ChipType, 3);
+    zmt2::DecodeFamily41Registers(state, image);
+    EXPECT_EQ(state.ChipType, ChipKind::DS1923);
     EXPECT_EQ(state.LowAlarmT, -40);
     EXPECT_FLOAT_EQ(state.CurrentT, 0.0f);
     EXPECT_NEAR(state.CurrentH, 46.8282f, 1e-3);
     image[0x26] = 0x77;
-    zmt2::DecodeType1Registers(state, image);
-    EXPECT_EQ(state.ChipType, 3);
+    zmt2::DecodeFamily41Registers(state, image);
+    EXPECT_EQ(state.ChipType, ChipKind::DS1923);
 }
 
 }  // namespace

@@ -15,6 +15,8 @@
 
 namespace {
 
+using zmt2::ChipKind;
+
 using zmt2::testing::models::LoggerKind;
 
 class LoggerProtocolTest : public ::testing::Test {
@@ -127,7 +129,7 @@ TEST_F(LoggerProtocolTest, TheCorrectionGoesToThreePagesAndComesBackFromPage14) 
         ASSERT_TRUE(Identify());
         EXPECT_EQ(state.CurrentDevice.Correction, correction) << int{bytes[0]};
     }
-    const zmt2::Conversion corrected{0, 5.0f, {}};
+    const zmt2::Conversion corrected{ChipKind::Family21, 5.0f, {}};
     EXPECT_FLOAT_EQ(state.CurrentT, corrected.ToTemperature(Register(0x211)));
 }
 
@@ -261,8 +263,8 @@ TEST_F(LoggerProtocolTest, ADownloadAnnouncesItsStepsAndWithoutAStampShowsNoSamp
         std::vector<std::string> texts;
         const zmt2::ProgressText progress = [&](const std::string& text) { texts.push_back(text); };
         const int result = c.kind == LoggerKind::Type0
-                               ? zmt2::DownloadType0(link.Memory(), state, progress)
-                               : zmt2::DownloadType1(link.Memory(), state, progress);
+                               ? zmt2::DownloadFamily21(link.Memory(), state, progress)
+                               : zmt2::DownloadFamily41(link.Memory(), state, progress);
         EXPECT_EQ(result, 0);
         EXPECT_EQ(texts, c.texts);
         EXPECT_EQ(state.Mission.SampleCount, 0);
@@ -287,12 +289,12 @@ TEST_F(LoggerProtocolTest, IdentificationCompletesOnlyWithTheCalibration) {
     logger->Faults().bad_crc_page = -1;
     EXPECT_EQ(Search(), 0);
     EXPECT_TRUE(state.CurrentDevice.Present);
-    EXPECT_EQ(state.ChipType, 2);
+    EXPECT_EQ(state.ChipType, ChipKind::DS1922T);
     EXPECT_NE(state.TempCoeffC, 1.0f);
     const auto calls = window.Calls();
     ASSERT_EQ(calls.size(), 2u);
     EXPECT_EQ(calls[0].op, "TableHistDiapasonFill");
-    EXPECT_EQ(calls[1].text, zmt2::LoggerCaption(state.CurrentDevice.Rom, 2));
+    EXPECT_EQ(calls[1].text, zmt2::LoggerCaption(state.CurrentDevice.Rom, ChipKind::DS1922T));
     EXPECT_EQ(link.CaptionText(), calls[1].text);
     EXPECT_EQ(state.CurrentRomText, zmt2::RomText(state.CurrentDevice.Rom));
     EXPECT_EQ(state.CurrentDevice.LostCountdown, 2);  // found, then the search ended

@@ -24,6 +24,8 @@
 
 namespace {
 
+using zmt2::ChipKind;
+
 using namespace std::chrono_literals;
 using zmt2::DateTime;
 using zmt2::testing::CallList;
@@ -142,7 +144,7 @@ struct MissionRig {
 struct Snapshot {
     zmt2::MissionData mission;
     std::int32_t mission_samples = 0;
-    std::uint8_t chip_type = 0;
+    ChipKind chip_type = ChipKind::Family21;
     DateTime chosen_start = 0.0;
     std::uint16_t start_delay = 0;
     std::string waiting_text;
@@ -178,7 +180,7 @@ TEST_P(MissionTest, ProgrammedRecordedDownloadedAndStopped) {
         "identified, converted and downloaded",
         [&] { return rig.Present() && !state.DownloadRequest && !state.ConvertRequest; },
         [&] {
-            state.ActivePage = 2;  // the start/stop tab, "Сейчас" pressed
+            state.ActivePage = zmt2::GaugePage::StartStop;  // the start/stop tab, "Сейчас" pressed
             rig.window.SetPickers({0.0, 0.00001});
             state.RefreshStartTab = true;
             state.PollDelay = 1;
@@ -197,7 +199,7 @@ TEST_P(MissionTest, ProgrammedRecordedDownloadedAndStopped) {
     rig.script.Then(
         "delay of the chosen start", [&] { return state.StartDelayMinutes == (type0 ? 5 : 6); },
         [&] {
-            state.ActivePage = 0;
+            state.ActivePage = zmt2::GaugePage::Status;
             rig.Post(state.StartMissionRequest);
         });
     rig.script.Then(
@@ -225,7 +227,7 @@ TEST_P(MissionTest, ProgrammedRecordedDownloadedAndStopped) {
                 seen.mission_samples = state.MissionSamples;
                 seen.chip_type = state.ChipType;
             }
-            state.ActivePage = 1;
+            state.ActivePage = zmt2::GaugePage::Data;
             rig.window.SetFirstLogCell("12:00");
             rig.Post(state.GraphRequest);
             rig.Post(state.StatisticsRequest);
@@ -236,7 +238,7 @@ TEST_P(MissionTest, ProgrammedRecordedDownloadedAndStopped) {
         [&] {
             return !state.MissionRunning() && !state.StopMissionRequest && !state.StopClockRequest;
         },
-        [&] { state.ActivePage = 0; });
+        [&] { state.ActivePage = zmt2::GaugePage::Status; });
     rig.script.Then("state shown", [&] {
         return LastText(rig.window.Calls(), "ShowStatusPanels").starts_with("Остановлен");
     });
@@ -317,7 +319,7 @@ TEST_P(MissionTest, ProgrammedRecordedDownloadedAndStopped) {
     } else {
         EXPECT_EQ(mission.Histogram, histogram);
         // The event log as the logger kept it, against the samples out of range.
-        const zmt2::Conversion conversion{0, 0.0f, {}};
+        const zmt2::Conversion conversion{ChipKind::Family21, 0.0f, {}};
         const auto low = conversion.FromTemperature(static_cast<float>(settings.LowLimit));
         const auto high = conversion.FromTemperature(static_cast<float>(settings.HighLimit));
         std::array<std::uint8_t, 96> events{};
@@ -423,7 +425,8 @@ TEST(MicroLanLine, ALoggerRemovedAndPutBack) {
         return rig.Present() && Count(rig.window.Calls(), "TableHistDiapasonFill") == 2;
     });
     ASSERT_TRUE(rig.Run());
-    EXPECT_EQ(rig.thread->CaptionText(), zmt2::LoggerCaption(rig.state.CurrentDevice.Rom, 1));
+    EXPECT_EQ(rig.thread->CaptionText(),
+              zmt2::LoggerCaption(rig.state.CurrentDevice.Rom, ChipKind::DS1922L));
 }
 
 // A log page whose CRC is bad fails the download; the mission downloaded before stays as

@@ -242,7 +242,7 @@ TEST(MicroLanThread, ARequestedPageIsActivatedOnceAndOneRequestedMeanwhileIsKept
     Rig rig;
     int ends = 0;
     rig.window.SetHook([&](const WindowCall& call) {
-        if (call.op == "EndOfCycle" && ++ends == 1) rig.Worker().RequestPage(1);
+        if (call.op == "EndOfCycle" && ++ends == 1) rig.Worker().RequestPage(zmt2::GaugePage::Data);
     });
     rig.Start();
     const CallList calls = rig.RunUntil(Seen("EndOfCycle", 3));

@@ -160,7 +160,7 @@ TEST_P(RealAdapterMission, ProgrammedDownloadedAcrossAnUnplugAndStopped) {
     ASSERT_TRUE(rig.Run());
     const CallList calls = rig.window.Calls();
 
-    EXPECT_EQ(state.ChipType, type0 ? 0 : 3);
+    EXPECT_EQ(state.ChipType, type0 ? zmt2::ChipKind::Family21 : zmt2::ChipKind::DS1923);
     const std::string caption = zmt2::LoggerCaption(state.CurrentDevice.Rom, state.ChipType);
     EXPECT_TRUE(std::any_of(calls.begin(), calls.end(), [&](const WindowCall& call) {
         return call.op == "ShowCaption" && call.text == caption;

@@ -51,8 +51,8 @@ public:
         Record("ShowStartTimes", captions.GaugeTimeText, -1, captions);
     }
     void EndOfCycle(FormCaptions& captions) override {
-        const int page_request = captions.PageRequest;
-        if (captions.PageRequest <= 2) captions.PageRequest = 3;
+        const int page_request = static_cast<int>(captions.PageRequest);
+        captions.PageRequest = GaugePage::None;
         Record("EndOfCycle", std::exchange(captions.ButtonCaption, {}), page_request);
     }
     void ShowCaption(const std::string& caption) override { Record("ShowCaption", caption); }

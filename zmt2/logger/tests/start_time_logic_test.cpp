@@ -9,6 +9,8 @@
 
 namespace {
 
+using zmt2::ChipKind;
+
 using zmt2::CalendarTime;
 using zmt2::DateTime;
 using zmt2::EncodeDateTime;
@@ -35,11 +37,16 @@ TEST(StartDelay, WholeMinutesToTheStartLessOne) {
 }
 
 TEST(StartTime, EarliestAndSnappedToTheMinute) {
-    EXPECT_EQ(zmt2::DecodeDateTime(zmt2::SnapToMinute(zmt2::EarliestStartTime(10, 15, 0))).Minute,
+    EXPECT_EQ(zmt2::DecodeDateTime(
+                  zmt2::SnapToMinute(zmt2::EarliestStartTime(10, 15, ChipKind::Family21)))
+                  .Minute,
               16);
-    EXPECT_EQ(zmt2::DecodeDateTime(zmt2::SnapToMinute(zmt2::EarliestStartTime(10, 15, 1))).Minute,
-              17);
-    EXPECT_EQ(zmt2::SnapToMinute(zmt2::EarliestStartTime(23, 59, 0)), 1.0);  // midnight
+    EXPECT_EQ(
+        zmt2::DecodeDateTime(zmt2::SnapToMinute(zmt2::EarliestStartTime(10, 15, ChipKind::DS1922L)))
+            .Minute,
+        17);
+    EXPECT_EQ(zmt2::SnapToMinute(zmt2::EarliestStartTime(23, 59, ChipKind::Family21)),
+              1.0);  // midnight
     EXPECT_EQ(zmt2::SnapToMinute((12 * 60 + 34.5) / 1440.0), (12 * 60 + 34) / 1440.0);
     EXPECT_EQ(zmt2::SnapToMinute((12 * 60 + 35 - 1e-9) / 1440.0), (12 * 60 + 35) / 1440.0);
 }
@@ -48,7 +55,7 @@ TEST(StartTime, EarliestAndSnappedToTheMinute) {
 class StartTimeLogicTest : public ::testing::Test {
 protected:
     // Runs the logic at `now` with the pickers as given; the pickers afterwards.
-    zmt2::StartPickers Run(const CalendarTime& now, std::uint8_t chip_type) {
+    zmt2::StartPickers Run(const CalendarTime& now, ChipKind chip_type) {
         logic.Run(EncodeDateTime(now), chip_type, state, window);
         return window.Pickers();
     }
@@ -69,33 +76,33 @@ protected:
 TEST_F(StartTimeLogicTest, NowMovesToTheEarliestStartOfTheLoggerType) {
     const CalendarTime now{2026, 3, 14, 10, 15, 30};
     const DateTime today = EncodeDateTime({2026, 3, 14});
-    for (const std::uint8_t chip_type : {0, 1, 3}) {
-        SCOPED_TRACE(int{chip_type});
+    for (const ChipKind chip_type : {ChipKind::Family21, ChipKind::DS1922L, ChipKind::DS1923}) {
+        SCOPED_TRACE(zmt2::ProfileOf(chip_type).Name);
         zmt2::StartTimeLogic fresh;
         logic = fresh;
         window.SetPickers({0.0, 0.00001});
         const zmt2::StartPickers pickers = Run(now, chip_type);
         EXPECT_EQ(std::floor(pickers.Date), today);
-        const int expected_minute = chip_type == 0 ? 16 : 17;
+        const int expected_minute = chip_type == ChipKind::Family21 ? 16 : 17;
         EXPECT_EQ(pickers.Time, (10 * 60 + expected_minute) / 1440.0);
-        EXPECT_EQ(Delay(), chip_type == 0 ? 0 : 1);
+        EXPECT_EQ(Delay(), chip_type == ChipKind::Family21 ? 0 : 1);
         EXPECT_FALSE(state.RefreshStartTab);
     }
 }
 
 TEST_F(StartTimeLogicTest, RecomputesOnRequestOrOnceAMinute) {
     window.SetPickers({EncodeDateTime({2026, 3, 15}), (12 * 60 + 34 + 0.5) / 1440.0});
-    Run({2026, 3, 14, 10, 15, 0}, 0);
+    Run({2026, 3, 14, 10, 15, 0}, ChipKind::Family21);
     EXPECT_EQ(window.Pickers().Time, (12 * 60 + 34) / 1440.0);  // whole minutes
     EXPECT_EQ(Delay(), 1440 + 139 - 1);
     const int limits = CallsOf("SetStartDateLimits");
 
-    Run({2026, 3, 14, 10, 15, 40}, 0);
+    Run({2026, 3, 14, 10, 15, 40}, ChipKind::Family21);
     EXPECT_EQ(CallsOf("SetStartDateLimits"), limits);  // same minute, nothing asked
     state.RefreshStartTab = true;
-    Run({2026, 3, 14, 10, 15, 50}, 0);
+    Run({2026, 3, 14, 10, 15, 50}, ChipKind::Family21);
     EXPECT_EQ(CallsOf("SetStartDateLimits"), limits + 1);
-    Run({2026, 3, 14, 10, 16, 0}, 0);
+    Run({2026, 3, 14, 10, 16, 0}, ChipKind::Family21);
     EXPECT_EQ(CallsOf("SetStartDateLimits"), limits + 2);
     EXPECT_EQ(Delay(), 1440 + 138 - 1);
 }
@@ -104,7 +111,7 @@ TEST_F(StartTimeLogicTest, RecomputesOnRequestOrOnceAMinute) {
 // 16 signed bits but goes to the logger as unsigned.
 TEST_F(StartTimeLogicTest, TheLatestStartIsFortyFourDaysAhead) {
     window.SetPickers({EncodeDateTime({2026, 6, 1}), (10 * 60 + 16) / 1440.0});
-    const zmt2::StartPickers pickers = Run({2026, 3, 14, 10, 15, 0}, 0);
+    const zmt2::StartPickers pickers = Run({2026, 3, 14, 10, 15, 0}, ChipKind::Family21);
     EXPECT_EQ(std::floor(pickers.Date), EncodeDateTime({2026, 4, 27}));
     EXPECT_EQ(Delay(), 63360);
     EXPECT_EQ(Delay() & 0xFF, 0x80);

@@ -6,6 +6,8 @@
 
 namespace {
 
+using zmt2::ChipKind;
+
 TEST(PointsText, DurationInItsShortestForm) {
     const struct {
         std::int32_t samples, period;
@@ -51,17 +53,17 @@ TEST(ClockTexts, LoggerStampAndComputer) {
 }
 
 TEST(ValueTexts, CurrentValueAndThresholds) {
-    EXPECT_EQ(zmt2::CurrentValueText(true, 3, 23.5f, 45.6f), "??? °С");
-    EXPECT_EQ(zmt2::CurrentValueText(false, 3, 23.46f, 45.6f), "23,5°C 45,6 %");
-    EXPECT_EQ(zmt2::CurrentValueText(false, 0, 21.5f, 45.6f), "21,5 °C");
-    EXPECT_EQ(zmt2::CurrentValueText(false, 2, -0.04f, 0.0f), "0,0 °C");
+    EXPECT_EQ(zmt2::CurrentValueText(true, ChipKind::DS1923, 23.5f, 45.6f), "??? °С");
+    EXPECT_EQ(zmt2::CurrentValueText(false, ChipKind::DS1923, 23.46f, 45.6f), "23,5°C 45,6 %");
+    EXPECT_EQ(zmt2::CurrentValueText(false, ChipKind::Family21, 21.5f, 45.6f), "21,5 °C");
+    EXPECT_EQ(zmt2::CurrentValueText(false, ChipKind::DS1922T, -0.04f, 0.0f), "0,0 °C");
     EXPECT_EQ(zmt2::ThresholdText(-40), "-40,0 °C");
     EXPECT_EQ(zmt2::ThresholdText(125), "125,0 °C");
 }
 
 TEST(ComposeStatusTexts, FileModeShowsTheStampAndKeepsTheStateText) {
     zmt2::LoggerState state;
-    state.ChipType = 1;
+    state.ChipType = ChipKind::DS1922L;
     state.GeneralStatus = 0x02;
     state.MissionControl = 0x10;
     state.MissionSamples = 100;

@@ -1,6 +1,7 @@
 #pragma once
 // Chip time and the BCD calendar registers. Chip time counts milliseconds since
 // 2000-01-01 00:00:00 on the logger's own clock; the registers hold it as BCD fields.
+// Apart from ZMT2's BCD rules on purpose: the models are an independent model of the chips.
 #include <array>
 #include <cstdint>
 

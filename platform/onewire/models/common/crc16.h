@@ -2,6 +2,7 @@
 // The 1-Wire CRC-16 (x^16 + x^15 + x^2 + 1, bits fed least significant first, initial
 // value 0). The loggers send the complement of it, least significant byte first, so the
 // accumulator over data and the sent CRC ends at kCrc16Residue.
+// Apart from ZMT2's CRC-16 on purpose: the models are an independent model of the chips.
 #include <cstdint>
 #include <span>
 

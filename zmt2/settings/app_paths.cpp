@@ -1,4 +1,4 @@
-#include "zmt2/app/app_paths.h"
+#include "zmt2/settings/app_paths.h"
 
 namespace zmt2 {
 

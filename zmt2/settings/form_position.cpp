@@ -1,4 +1,4 @@
-#include "zmt2/app/form_position.h"
+#include "zmt2/settings/form_position.h"
 
 #include <QGuiApplication>
 #include <QScreen>

@@ -1,6 +1,6 @@
-#include "zmt2/app/startup_settings.h"
+#include "zmt2/settings/startup_settings.h"
 
-#include "zmt2/app/profile_values.h"
+#include "zmt2/settings/profile_values.h"
 
 namespace zmt2 {
 namespace {

@@ -1,4 +1,4 @@
-#include "zmt2/app/command_line.h"
+#include "zmt2/settings/command_line.h"
 
 #include <gtest/gtest.h>
 

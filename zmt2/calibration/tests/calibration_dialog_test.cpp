@@ -23,10 +23,10 @@
 #include "platform/onewire/models/logger_factory.h"
 #include "platform/onewire/rom_code.h"
 #include "platform/profile/profile_file.h"
-#include "zmt2/logger/calibr_form.h"
-#include "zmt2/logger/calibration_codes.h"
+#include "zmt2/calibration/calibr_form.h"
+#include "zmt2/calibration/calibration_codes.h"
+#include "zmt2/calibration/hex_code_edit.h"
 #include "zmt2/logger/ds1923.h"
-#include "zmt2/logger/hex_code_edit.h"
 #include "zmt2/logger/micro_lan_thread.h"
 #include "zmt2/logger/tests/recording_window.h"
 #include "zmt2/testing/qt_test_environment.h"
@@ -250,7 +250,8 @@ TEST(CalibrationRoundTrip, WrittenValuesReachTheLoggerAndItsReadings) {
         });
     };
     ASSERT_TRUE(wait_for([&] {
-        return state.CurrentDevice.Present && state.ChipType == 3 && !state.ConvertRequest;
+        return state.CurrentDevice.Present && state.ChipType == zmt2::ChipKind::DS1923 &&
+               !state.ConvertRequest;
     }));
     // The registers show the conversion from the next cycle on.
     const std::ptrdiff_t converted_at = Cycles(window.Calls());

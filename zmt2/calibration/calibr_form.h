@@ -12,7 +12,7 @@
 #include <array>
 
 #include "platform/profile/profile_file.h"
-#include "zmt2/logger/calibration_codes.h"
+#include "zmt2/calibration/calibration_codes.h"
 #include "zmt2/logger/logger_state.h"
 
 class QLineEdit;

@@ -1,4 +1,4 @@
-#include "zmt2/logger/calibration_codes.h"
+#include "zmt2/calibration/calibration_codes.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,4 +1,4 @@
-#include "zmt2/logger/hex_code_edit.h"
+#include "zmt2/calibration/hex_code_edit.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -9,7 +9,7 @@
 #include <QMouseEvent>
 #include <memory>
 
-#include "zmt2/logger/calibration_codes.h"
+#include "zmt2/calibration/calibration_codes.h"
 
 namespace zmt2 {
 namespace {

@@ -1,4 +1,4 @@
-#include "zmt2/logger/calibr_form.h"
+#include "zmt2/calibration/calibr_form.h"
 
 #include <QCloseEvent>
 #include <QFrame>
@@ -10,8 +10,8 @@
 #include <tuple>
 #include <utility>
 
-#include "zmt2/app/form_position.h"
-#include "zmt2/logger/hex_code_edit.h"
+#include "zmt2/calibration/hex_code_edit.h"
+#include "zmt2/settings/form_position.h"
 
 namespace zmt2 {
 namespace {

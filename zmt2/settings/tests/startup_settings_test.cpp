@@ -1,4 +1,4 @@
-#include "zmt2/app/startup_settings.h"
+#include "zmt2/settings/startup_settings.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -9,9 +9,9 @@
 #include <optional>
 #include <string>
 
-#include "zmt2/app/app_paths.h"
-#include "zmt2/app/profile_values.h"
-#include "zmt2/app/window_placement.h"
+#include "zmt2/settings/app_paths.h"
+#include "zmt2/settings/profile_values.h"
+#include "zmt2/settings/window_placement.h"
 
 namespace {
 

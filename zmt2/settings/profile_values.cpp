@@ -1,4 +1,4 @@
-#include "zmt2/app/profile_values.h"
+#include "zmt2/settings/profile_values.h"
 
 #include <charconv>
 #include <string>
