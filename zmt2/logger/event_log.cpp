@@ -1,4 +1,4 @@
-#include "zmt2/app/event_log.h"
+#include "zmt2/logger/event_log.h"
 
 #include <chrono>
 #include <cmath>
@@ -40,9 +40,22 @@ std::vector<OutOfRangeEvent> DecodeEvents(const std::array<std::uint8_t, 96>& ra
         if (start_sample == 0) break;
         const int samples = record[3];
         const DateTime start = mission_start + (start_sample - 1) * period;
-        events.push_back({start, start + (samples - 1) * period});
+        events.push_back({start, start + (samples - 1) * period, samples});
     }
     return events;
+}
+
+std::vector<ListedEvent> ListedEvents(const LoggerState& state) {
+    const DateTime start = MissionStartMoment(state).value_or(0.0);
+    std::vector<ListedEvent> listed;
+    for (const bool high : {false, true}) {
+        for (const OutOfRangeEvent& event :
+             DecodeEvents(state.Mission.AlarmLogRaw, high ? kHighEventsOffset : kLowEventsOffset,
+                          start, state.SampleRate)) {
+            listed.push_back({high, high ? state.HighAlarmT : state.LowAlarmT, event});
+        }
+    }
+    return listed;
 }
 
 std::string EventHeaderLine(char sign, int threshold) {
