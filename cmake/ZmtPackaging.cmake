@@ -24,6 +24,12 @@ set(CPACK_DEBIAN_ZMT2_DESCRIPTION "program for ZMT-2 temperature and humidity lo
  1-Wire adapters; zmt2-cli does the same from scripts.")
 # Cyrillic glyphs, and the condensed face the windows are laid out for.
 set(CPACK_DEBIAN_ZMT2_PACKAGE_DEPENDS "fonts-dejavu-core")
-set(CPACK_DEBIAN_ZMT2_PACKAGE_RECOMMENDS "fonts-dejavu-extra, xdg-utils")
+set(CPACK_DEBIAN_ZMT2_PACKAGE_RECOMMENDS "fonts-dejavu-extra, xdg-utils, qt6-translations-l10n")
+
+set(CPACK_DEBIAN_USBQSC_PACKAGE_NAME usbqsc)
+set(CPACK_DEBIAN_USBQSC_DESCRIPTION "configuration utility of the USB four-port serial adapter
+ usbqsc edits the adapter's chip options and USB transfer settings for its driver,
+ runs internal and external loopback tests on a port, sets the driver's debug level
+ and renames the adapter's COM ports.")
 
 include(CPack)

@@ -13,7 +13,9 @@ packages=(
     libbenchmark-dev                         # benchmarks
     fonts-dejavu-core                        # Cyrillic glyphs on machines without a desktop
     fonts-dejavu-extra                       # the condensed face the windows ask for
+    qt6-translations-l10n                    # Qt's own dialogs in Russian
     xvfb xauth                               # run.sh on a machine without a display
+    x11-utils                                # xprop: the window title test under Xvfb
     poppler-utils                            # pdftotext: tests of the printed data table
     clang libclang-rt-dev                    # libFuzzer target of the mission file reader
     libusb-1.0-0-dev                         # the USB 1-Wire adapter (libusb-1.0)

@@ -9,7 +9,6 @@ namespace usbqsd {
 
 namespace {
 
-
 PDEVICE_OBJECT AdapterOf(PDO_CONTEXT* port) {
     return ParentOf(port)->TopOfStackDeviceObject;
 }
@@ -86,7 +85,7 @@ void ReceiveByte(PDO_CONTEXT* port, UCHAR c, UCHAR errors) {
         VQ_WARNING("OVERRUN error .. \n");
         return;
     }
-    if ((errors & 0x04) && (dcb.BitMask & fPErrChar)) {
+    if ((errors & LSR_PARITY) && (dcb.BitMask & fPErrChar)) {
         VQ_WARNING("PARITY error .. \n");
         c = dcb.ErrorChar;
     } else {
@@ -160,18 +159,10 @@ NTSTATUS ScheduleReadBulkPipe(PDO_CONTEXT* port, COMMON_PACKET* packet) {
     // The request is made ready before the packet joins the pending list, where a stop may
     // cancel it at any moment.
     IoReuseIrp(packet->Irp, STATUS_SUCCESS);
-    RtlZeroMemory(&packet->Urb, sizeof(URB_BULK_OR_INTERRUPT_TRANSFER));
-    UsbBuildInterruptOrBulkTransferRequest(
-        &packet->Urb, sizeof(URB_BULK_OR_INTERRUPT_TRANSFER), port->BulkInPipe, PacketData(packet),
-        nullptr, packet->DataLen, USBD_TRANSFER_DIRECTION_IN | USBD_SHORT_TRANSFER_OK, nullptr);
+    BuildPipeTransfer(packet, port->BulkInPipe, packet->DataLen,
+                      USBD_TRANSFER_DIRECTION_IN | USBD_SHORT_TRANSFER_OK);
     AppendPending(port, packet);
-    const NTSTATUS status =
-        SubmitUrb(AdapterOf(port), &packet->Urb, packet->Irp, FALSE, ReadPipeCompletion, packet);
-    if (status == STATUS_INSUFFICIENT_RESOURCES) {
-        VQ_ERROR("ScheduleReadBulkPipe() STATUS_INSUFFICIENT_RESOURCES.\n");
-        return STATUS_UNSUCCESSFUL;
-    }
-    return status;
+    return SubmitPipeTransfer(AdapterOf(port), packet, ReadPipeCompletion, "ScheduleReadBulkPipe");
 }
 
 NTSTATUS ReadPipeCompletion(PDEVICE_OBJECT /*device*/, PIRP /*irp*/, PVOID context) {

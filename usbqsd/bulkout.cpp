@@ -11,7 +11,6 @@ namespace usbqsd {
 
 namespace {
 
-
 // HSFlag bits that hold queued data, and those that hold everything.
 constexpr UCHAR kDataHolds =
     HS_HOLD_DATA | HS_XON_DUE | HS_XOFF_RECEIVED | HS_LINES_MISSING | HS_BREAK;
@@ -162,17 +161,9 @@ void FillinWritePacket(COMMON_PACKET* packet) {
 
 NTSTATUS ScheduleWriteBulkPipe(PDO_CONTEXT* port, COMMON_PACKET* packet) {
     port->WriteBusy = 1;
-    RtlZeroMemory(&packet->Urb, sizeof(URB_BULK_OR_INTERRUPT_TRANSFER));
-    UsbBuildInterruptOrBulkTransferRequest(&packet->Urb, sizeof(URB_BULK_OR_INTERRUPT_TRANSFER),
-                                           port->BulkOutPipe, PacketData(packet), nullptr,
-                                           packet->Length, USBD_TRANSFER_DIRECTION_OUT, nullptr);
-    const NTSTATUS status =
-        SubmitUrb(AdapterOf(port), &packet->Urb, packet->Irp, FALSE, WritePipeCompletion, packet);
-    if (status == STATUS_INSUFFICIENT_RESOURCES) {
-        VQ_ERROR("ScheduleWriteBulkPipe() STATUS_INSUFFICIENT_RESOURCES.\n");
-        return STATUS_UNSUCCESSFUL;
-    }
-    return status;
+    BuildPipeTransfer(packet, port->BulkOutPipe, packet->Length, USBD_TRANSFER_DIRECTION_OUT);
+    return SubmitPipeTransfer(AdapterOf(port), packet, WritePipeCompletion,
+                              "ScheduleWriteBulkPipe");
 }
 
 NTSTATUS WritePipeCompletion(PDEVICE_OBJECT /*device*/, PIRP irp, PVOID context) {

@@ -1,6 +1,7 @@
 // Driver entry and unload, and the global state.
 #include "usbqsd/drventry.h"
 
+#include "usbqsd/build_info.h"
 #include "usbqsd/dispatch.h"
 #include "usbqsd/genutils.h"
 #include "usbqsd/pnpfns.h"
@@ -29,7 +30,7 @@ NTSTATUS DriverEntry(PDRIVER_OBJECT driver, PUNICODE_STRING registry_path) {
     RtlZeroMemory(SlotTable, sizeof(SlotTable));
 
     ReadDebugLevel();
-    VQ_TRACE("Driver Build: %s %s\n", __DATE__, __TIME__);
+    VQ_TRACE("Driver Build: %s %s\n", build::kBuildDate, build::kBuildTime);
     VQ_TRACE("=====> DriverEntry()\nRegistryPath=%wZ\n", registry_path);
 
     driver->DriverUnload = DriverUnload;

@@ -11,8 +11,9 @@ namespace {
 
 constexpr ULONG kStatusPorts = 4;  // bytes of the packet that belong to ports
 
-// Events of the MSR bits 0..7.
-constexpr ULONG kMsrEvents[8] = {0x0008, 0x0010, 0x0100, 0x0020, 0x0400, 0x0800, 0x2000, 0x1000};
+// Events of the MSR bits 0..7: the four change bits, then the four line states.
+constexpr ULONG kMsrEvents[8] = {EV_CTS,  EV_DSR,  EV_RING,   EV_RLSD,
+                                 EV_CTSS, EV_DSRS, EV_RINGTE, EV_RLSDS};
 
 COMMON_PACKET* TakeDone(FDO_CONTEXT* fdo) {
     PLIST_ENTRY entry = ExfInterlockedRemoveHeadList(&fdo->StatusDoneList, &fdo->StatusLock);
@@ -107,17 +108,10 @@ NTSTATUS StopStatusPipePolling(FDO_CONTEXT* fdo) {
 }
 
 NTSTATUS ScheduleReadInterruptPipe(FDO_CONTEXT* fdo, COMMON_PACKET* packet) {
-    RtlZeroMemory(&packet->Urb, sizeof(URB_BULK_OR_INTERRUPT_TRANSFER));
-    UsbBuildInterruptOrBulkTransferRequest(
-        &packet->Urb, sizeof(URB_BULK_OR_INTERRUPT_TRANSFER), fdo->StatusPipe, PacketData(packet),
-        nullptr, kStatusPacketBytes, USBD_TRANSFER_DIRECTION_IN | USBD_SHORT_TRANSFER_OK, nullptr);
-    const NTSTATUS status = SubmitUrb(fdo->TopOfStackDeviceObject, &packet->Urb, packet->Irp, FALSE,
-                                      StatusPipeCompletion, packet);
-    if (status == STATUS_INSUFFICIENT_RESOURCES) {
-        VQ_ERROR("ScheduleReadInterruptPipe() STATUS_INSUFFICIENT_RESOURCES.\n");
-        return STATUS_UNSUCCESSFUL;
-    }
-    return status;
+    BuildPipeTransfer(packet, fdo->StatusPipe, kStatusPacketBytes,
+                      USBD_TRANSFER_DIRECTION_IN | USBD_SHORT_TRANSFER_OK);
+    return SubmitPipeTransfer(fdo->TopOfStackDeviceObject, packet, StatusPipeCompletion,
+                              "ScheduleReadInterruptPipe");
 }
 
 NTSTATUS StatusPipeCompletion(PDEVICE_OBJECT /*device*/, PIRP irp, PVOID context) {
@@ -160,12 +154,13 @@ void SerialISR(COMMON_PACKET* packet) {
          entry = entry->Flink, ++i) {
         PDO_CONTEXT* port = CONTAINING_RECORD(entry, PDO_CONTEXT, PdoLink);
         const UCHAR v = iir[i];
-        if (!port->Started || (v & 0x01)) continue;
-        if ((v & 0x0E) != 2) VQ_TRACE("****** SerialISR: IIDRvalue[%d]=0x%X *****\n", i, v);
+        if (!port->Started || (v & IIR_NONE_PENDING)) continue;
+        const UCHAR source = v & IIR_SOURCE;
+        if (source != IIR_TX_EMPTY) VQ_TRACE("****** SerialISR: IIDRvalue[%d]=0x%X *****\n", i, v);
         const ULONG before = DetectedEvents(port);
-        if ((v & 0x0F) == 0x00) {
+        if (source == IIR_MODEM_STATUS) {
             ProcessMSR(port);
-        } else if ((v & 0x0F) == 0x06) {
+        } else if (source == IIR_LINE_STATUS) {
             ProcessLSR(port);
         }
         NotifyNewEvents(port, before);
@@ -175,14 +170,17 @@ void SerialISR(COMMON_PACKET* packet) {
 void ProcessLSR(PDO_CONTEXT* port) {
     SetDetectedEvents(port, EV_ERR);
     const UCHAR lsr = ReadRegister(port, kRegLsr);
-    if (lsr & 0x0E) {
-        if (lsr & 0x04) VQ_WARNING("Parity error ..\n");
-        if (lsr & 0x08) VQ_WARNING("Frame error ..\n");
-        if (lsr & 0x02) VQ_WARNING("Overrun error ..\n");
+    if (lsr & LSR_ERRORS) {
+        if (lsr & LSR_PARITY) VQ_WARNING("Parity error ..\n");
+        if (lsr & LSR_FRAMING) VQ_WARNING("Frame error ..\n");
+        if (lsr & LSR_OVERRUN) VQ_WARNING("Overrun error ..\n");
         port->LatchedLsr = lsr;
-        WriteRegisterSync(port, kRegFcr, static_cast<UCHAR>(port->FcrBase | 0x0B));
+        // The receive FIFO is emptied; the transmit FIFO keeps what it holds.
+        WriteRegisterSync(
+            port, kRegFcr,
+            static_cast<UCHAR>(port->FcrBase | FCR_DMA_MODE | FCR_CLEAR_RX | FCR_ENABLE));
     }
-    if (lsr & 0x10) {
+    if (lsr & LSR_BREAK) {
         VQ_WARNING("Break error ..\n");
         SetDetectedEvents(port, EV_BREAK);
     }

@@ -67,7 +67,7 @@ NTSTATUS StartAdapter(FDO_CONTEXT* fdo) {
     UCHAR ports = 0;
     status = MyReadAppRegister_Parent(fdo, kPortCountRegister, &ports);
     if (NT_SUCCESS(status)) {
-        fdo->NumPorts = (ports & 0x01) != 0 ? 4 : 2;
+        fdo->NumPorts = (ports & PORT_COUNT_FOUR) != 0 ? 4 : 2;
         VQ_TRACE("COMPOUND DEVICE WITH %0d SERIAL PORTS", fdo->NumPorts);
     } else {
         VQ_ERROR("MyReadAppRegister_Parent(): FAILED. ntStatus=x%X\n", status);
@@ -315,6 +315,12 @@ NTSTATUS PdoDispatchPnP(PDEVICE_OBJECT device, PIRP irp) {
     NTSTATUS status = irp->IoStatus.Status;
     switch (stack->MinorFunction) {
         case IRP_MN_START_DEVICE:
+            // A port started again after a removal (the restart after a property change,
+            // its bus still reporting it) may be removed again: that removal must reach
+            // the serial port manager too.
+            port->Removed = 0;
+            status = STATUS_SUCCESS;
+            break;
         case IRP_MN_QUERY_REMOVE_DEVICE:
         case IRP_MN_STOP_DEVICE:
             status = STATUS_SUCCESS;

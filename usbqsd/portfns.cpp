@@ -12,28 +12,9 @@ namespace usbqsd {
 
 namespace {
 
-// PortFlags bits kept here.
-constexpr USHORT PF_TX_RING = 0x01;      // the transmit queue is a ring (a queue was set up)
-constexpr USHORT PF_RX_OWNED = 0x02;     // the receive queue is the driver's allocation
-constexpr USHORT PF_TX_OWNED = 0x04;     // the transmit queue is the driver's allocation
-constexpr USHORT PF_CLOSED_MARK = 0x08;  // escape 16 and close set it, escape 21 clears it
-constexpr USHORT PF_IGNORE_ERRORS = 0x10;
-
-// Comm error bits of the write path.
-constexpr ULONG CE_TXFULL = 0x0100;
-constexpr ULONG CE_CTSTO = 0x0020;
-constexpr ULONG CE_DSRTO = 0x0040;
-constexpr ULONG CE_RLSDTO = 0x0080;
-
-// Modem status lines as they appear in the MSR and in TimeoutLines.
-constexpr UCHAR MSR_CTS = 0x10;
-constexpr UCHAR MSR_DSR = 0x20;
-constexpr UCHAR MSR_DCD = 0x80;
-
-// MCR and LCR bits the escape functions change.
-constexpr UCHAR MCR_DTR = 0x01;
-constexpr UCHAR MCR_RTS = 0x02;
-constexpr UCHAR LCR_BREAK = 0x40;
+// Hold bits of the queue status word: transmission waits for CTS or DSR.
+constexpr ULONG kCtsHold = 0x01;
+constexpr ULONG kDsrHold = 0x02;
 
 constexpr ULONG kNoTrigger = 0xFFFFFFFF;
 // A new COM name in the rename control code: UTF-16 "COM", 1 to 3 digits, a zero.
@@ -86,8 +67,8 @@ ULONG CopyOutOfRing(const UCHAR* ring, ULONG size, ULONG index, PUCHAR data, ULO
 ULONG QueueStatusWord(const PDO_CONTEXT* port, const PORT_INFO* record) {
     const UCHAR missing = port->OutFlowLines & static_cast<UCHAR>(~ModemShadow(port, record));
     ULONG word = 0;
-    if (missing & MSR_CTS) word |= 0x01;
-    if (missing & MSR_DSR) word |= 0x02;
+    if (missing & MSR_CTS) word |= kCtsHold;
+    if (missing & MSR_DSR) word |= kDsrHold;
     return word | (port->HSFlag & (HS_XOFF_RECEIVED | HS_XOFF_SENT)) |
            (port->RxState & (RX_EOF_SEEN | RX_IMMEDIATE_DUE));
 }
@@ -367,15 +348,22 @@ BOOLEAN wdmPortGetProperties(PORT_INFO* record, COMMPROP* properties) {
     VQ_TRACE("=====> wdmPortGetProperties()\n");
     RtlZeroMemory(properties, sizeof(COMMPROP));
     properties->wPacketLength = sizeof(COMMPROP);
-    properties->wPacketVersion = 2;
-    properties->dwServiceMask = 1;
-    properties->dwMaxBaud = 0x10000000;
-    properties->dwProvSubType = 1;
-    properties->dwProvCapabilities = 0xFF;
-    properties->dwSettableParams = 0x7F;
-    properties->dwSettableBaud = 0x1000FFFF;
-    properties->wSettableData = 0x000F;
-    properties->wSettableStopParity = 0x1F07;
+    properties->wPacketVersion = COMMPROP_VERSION;
+    properties->dwServiceMask = SP_SERIALCOMM;
+    properties->dwMaxBaud = BAUD_USER;
+    properties->dwProvSubType = PST_RS232;
+    properties->dwProvCapabilities = PCF_DTRDSR | PCF_RTSCTS | PCF_RLSD | PCF_PARITY_CHECK |
+                                     PCF_XONXOFF | PCF_SETXCHAR | PCF_TOTALTIMEOUTS |
+                                     PCF_INTTIMEOUTS;
+    properties->dwSettableParams = SP_PARITY | SP_BAUD | SP_DATABITS | SP_STOPBITS |
+                                   SP_HANDSHAKING | SP_PARITY_CHECK | SP_RLSD;
+    properties->dwSettableBaud = BAUD_075 | BAUD_110 | BAUD_134_5 | BAUD_150 | BAUD_300 | BAUD_600 |
+                                 BAUD_1200 | BAUD_1800 | BAUD_2400 | BAUD_4800 | BAUD_7200 |
+                                 BAUD_9600 | BAUD_14400 | BAUD_19200 | BAUD_38400 | BAUD_56K |
+                                 BAUD_USER;
+    properties->wSettableData = DATABITS_5 | DATABITS_6 | DATABITS_7 | DATABITS_8;
+    properties->wSettableStopParity = STOPBITS_10 | STOPBITS_15 | STOPBITS_20 | PARITY_NONE |
+                                      PARITY_ODD | PARITY_EVEN | PARITY_MARK | PARITY_SPACE;
     properties->dwCurrentTxQueue = record->QOutSize;
     properties->dwCurrentRxQueue = record->QInSize;
     record->LastError = 0;
@@ -612,7 +600,7 @@ BOOLEAN wdmPortGetModemStatus(PORT_INFO* record, PULONG status) {
     VQ_TRACE("=====> wdmPortGetModemStatus()\n");
     PDO_CONTEXT* port = PortOf(record);
     if (IsClosed(port)) return FALSE;
-    *status = FetchModemStatus(port) & 0xF0;
+    *status = FetchModemStatus(port) & MSR_LINES;
     VQ_TRACE("<===== wdmPortGetModemStatus()\n");
     return TRUE;
 }
@@ -654,7 +642,7 @@ BOOLEAN wdmPortDeviceIOCtl(PORT_INFO* record, ULONG code, PVOID input, ULONG inp
             VQ_TRACE("wdmPortDeviceIoctl - Get ModemStatus val=0x%x\n", port->UartShadow[kRegMsr]);
             const UCHAR msr = FetchModemStatus(port);
             VQ_TRACE("<===== wdmPortGetModemStatus()\n");
-            *static_cast<PULONG>(output) = msr & 0xF0;
+            *static_cast<PULONG>(output) = msr & MSR_LINES;
             if (returned != nullptr) *returned = sizeof(ULONG);
             return TRUE;
         }

@@ -17,8 +17,18 @@ constexpr ULONG kDefaultTxPktSize = 512;
 constexpr ULONG kStopDrainTries = 4;
 constexpr ULONG kStopDrainStepMs = 250;
 
-constexpr UCHAR kLcrParity[] = {0x00, 0x08, 0x18, 0x28, 0x38};
-constexpr UCHAR kLcrStopBits[] = {0x00, 0x00, 0x04};
+// LCR bits by Parity (none, odd, even, mark, space) and by StopBits (1, 1.5, 2).
+constexpr UCHAR kLcrParity[] = {0x00, LCR_PARITY_ENABLE, LCR_PARITY_ENABLE | LCR_EVEN_PARITY,
+                                LCR_PARITY_ENABLE | LCR_STICK_PARITY,
+                                LCR_PARITY_ENABLE | LCR_EVEN_PARITY | LCR_STICK_PARITY};
+constexpr UCHAR kLcrStopBits[] = {0x00, 0x00, LCR_TWO_STOP_BITS};
+
+// FCR low bits of a FIFO reset: FIFOs on, both emptied.
+constexpr UCHAR kFcrReset = FCR_ENABLE | FCR_CLEAR_RX | FCR_CLEAR_TX | FCR_DMA_MODE;
+// MCR of hardware flow control.
+constexpr UCHAR kHardwareFlowMcr = MCR_DTR | MCR_RTS | MCR_OUT2 | MCR_HIGH_RATE;
+// LSR errors reported without and with parity checking.
+constexpr UCHAR kLsrErrorsWithoutParity = LSR_OVERRUN | LSR_FRAMING;
 
 void Pause() {
     DelayMs(kRegisterPauseMs);
@@ -90,10 +100,11 @@ void WriteChipOptions(PDO_CONTEXT* port, const SettingsKey& key, DcrValues* v) {
     } else {
         VQ_TRACE("SerialPort Enabled for Port %d", n);
     }
-    WriteDev(port, DeviceControlReg(port, 0), v->irda != 0 ? dcr0 | 0x40 : dcr0 & ~0x40UL);
+    WriteDev(port, DeviceControlReg(port, 0),
+             v->irda != 0 ? dcr0 | DCR0_IRDA : dcr0 & ~ULONG{DCR0_IRDA});
 
     ULONG dcr1 = key.Port(u"DeviceControlReg1", 0);
-    if (SettingsKey::Adapter(u"EXT_INTERRUPT_VAR", 0) != 0) dcr1 |= 0x40;
+    if (SettingsKey::Adapter(u"EXT_INTERRUPT_VAR", 0) != 0) dcr1 |= DCR1_EXT_INTERRUPT;
     WriteDev(port, DeviceControlReg(port, 1), dcr1);
     WriteDev(port, DeviceControlReg(port, 2), key.Port(u"DeviceControlReg2", 0));
     WriteDev(port, kClockStartReg, SettingsKey::Adapter(u"ClockStartReg", 0));
@@ -166,8 +177,6 @@ void SetTxPktSize(PDO_CONTEXT* port, const SettingsKey& key, ULONG rate, USHORT 
 // Baud steps: clock, divisor latch and the rate-dependent chip registers.
 void WriteRate(PDO_CONTEXT* port, const SettingsKey& key, const DcrValues& v) {
     DCB& dcb = DcbOf(port);
-    const ULONG m = port->PortNumber;
-    const ULONG n = UartNumberOf(port);
     const USHORT control = PortControlReg(port);
     const USHORT clock = PortClockReg(port);
     const USHORT select = ClockSelectReg(port);
@@ -183,29 +192,36 @@ void WriteRate(PDO_CONTEXT* port, const SettingsKey& key, const DcrValues& v) {
     }
     SetTxPktSize(port, key, dcb.BaudRate, divisor);
 
-    QueuedWrite(port, kRegMcr, QueuedRead(port, kRegMcr) & 0xDF);
+    QueuedWrite(port, kRegMcr, QueuedRead(port, kRegMcr) & ~MCR_HIGH_RATE);
     QueuedWrite(port, kRegFcr, 0);
-    QueuedWrite(port, kRegFcr, port->FcrBase | 0x0F);
-    WriteDev(port, control, ReadDev(port, control) & 0xFE);
+    QueuedWrite(port, kRegFcr, port->FcrBase | kFcrReset);
+    WriteDev(port, control, ReadDev(port, control) & ~PCR_HW_FLOW);
     if (v.write_dcr) {
-        WriteDev(port, DeviceControlReg(port, 0), ReadDev(port, DeviceControlReg(port, 0)) & 0xDF);
+        WriteDev(port, DeviceControlReg(port, 0),
+                 ReadDev(port, DeviceControlReg(port, 0)) & ~DCR0_RATE_SET);
     }
-    WriteDev(port, clock, ReadDev(port, clock) & 0x8F);
-    const BOOLEAN odd_place = m == 1 || m == 3;
-    WriteDev(port, control, ReadDev(port, control) & (odd_place ? 0xF8 : 0xC7));
+    WriteDev(port, clock, ReadDev(port, clock) & ~CLOCK_FIELD);
+    // The port control register is cleared after the clock select field of the port's
+    // place, except for the IrDA and receive disable bits: an odd place loses bits 0..2
+    // (PCR_HW_FLOW, cleared above and set again below when asked for, and two unused bits),
+    // an even place bit 3 (PCR_PORT1_MODE, which belongs to UART 1, an odd place). So IrDA
+    // works on every port and reception stays off until the line is fully programmed.
+    const UCHAR cleared = ClockSelectField(port) & ~(PCR_IRDA | PCR_RX_DISABLE);
+    WriteDev(port, control, ReadDev(port, control) & ~cleared);
 
     BOOLEAN clock_select_done = FALSE;
-    if (port->ClockSelector == 0x80) {
+    if (port->ClockSelector == CLOCK_SELECTOR_6M) {
         const UCHAR value = ReadDev(port, select);
-        WriteDev(port, select, odd_place ? (value & 0xF8) | 0x02 : (value & 0xC7) | 0x10);
+        WriteDev(port, select,
+                 (value & ~ClockSelectField(port)) | ClockSelectValue(port, kClockSelect6M));
         clock_select_done = TRUE;
     } else if (port->ClockSelector != 0) {
-        WriteDev(port, clock, (ReadDev(port, clock) & 0x8F) | port->ClockSelector);
+        WriteDev(port, clock, (ReadDev(port, clock) & ~CLOCK_FIELD) | port->ClockSelector);
     }
 
     if (key.Port(u"RegEnableHwFlowControl", 0) != 0) {
-        WriteDev(port, control, ReadDev(port, control) | 0x01);
-        QueuedWrite(port, kRegMcr, 0x2B);
+        WriteDev(port, control, ReadDev(port, control) | PCR_HW_FLOW);
+        QueuedWrite(port, kRegMcr, kHardwareFlowMcr);
     }
 
     VQ_TRACE("\n Setting the Values as clk_mux_reg: %x", v.clk_mux);
@@ -216,7 +232,7 @@ void WriteRate(PDO_CONTEXT* port, const SettingsKey& key, const DcrValues& v) {
     if (!clock_select_done) {
         const UCHAR value = ReadDev(port, select);
         WriteDev(port, select,
-                 n == 1 || n == 3 ? (value & 0xF8) | v.clk_sel : (value & 0xC7) | (v.clk_sel << 3));
+                 (value & ~ClockSelectField(port)) | ClockSelectValue(port, v.clk_sel));
     }
 
     VQ_TRACE("\n Setting the PLL M Value as: %x,\n Setting the PLL N Value : %x", v.pll_m, v.pll_n);
@@ -228,11 +244,12 @@ void WriteRate(PDO_CONTEXT* port, const SettingsKey& key, const DcrValues& v) {
     VQ_TRACE("\n Set the PLL N Value as: %x", pll_n);
 
     if (v.write_dcr) {
-        WriteDev(port, DeviceControlReg(port, 0), ReadDev(port, DeviceControlReg(port, 0)) | 0x20);
+        WriteDev(port, DeviceControlReg(port, 0),
+                 ReadDev(port, DeviceControlReg(port, 0)) | DCR0_RATE_SET);
     }
 
-    const UCHAR lcr = QueuedRead(port, kRegLcr) & 0x7F;
-    QueuedWrite(port, kRegLcr, lcr | 0x80);
+    const UCHAR lcr = QueuedRead(port, kRegLcr) & ~LCR_DLAB;
+    QueuedWrite(port, kRegLcr, lcr | LCR_DLAB);
     if (v.dll == 0 && v.dlm == 0) {
         QueuedWrite(port, kRegDll, divisor & 0xFF);
         QueuedWrite(port, kRegDlm, (divisor >> 8) & 0xFF);
@@ -252,16 +269,17 @@ void WriteModemControl(PDO_CONTEXT* port) {
     const UCHAR current = QueuedRead(port, kRegMcr);
     port->InFlowLines = 0;
     port->OutFlowLines = 0;
-    ULONG mcr = current | 0x08;
+    ULONG mcr = current | MCR_OUT2;
     if (!(bits & fDTRDisable)) {
-        mcr |= 0x01;
-        if (bits & fDTRFlow) port->InFlowLines = 0x01;
+        mcr |= MCR_DTR;
+        if (bits & fDTRFlow) port->InFlowLines = MCR_DTR;
     }
     if (!(bits & fRTSDisable)) {
-        mcr |= 0x02;
-        if (bits & fRTSFlow) port->InFlowLines |= 0x02;
+        mcr |= MCR_RTS;
+        if (bits & fRTSFlow) port->InFlowLines |= MCR_RTS;
     }
     QueuedWrite(port, kRegMcr, mcr);
+    // fOutXCTSFlow and fOutXDSRFlow, one place up, are MSR_CTS and MSR_DSR.
     port->OutFlowLines = static_cast<UCHAR>((bits & (fOutXCTSFlow | fOutXDSRFlow)) << 1);
 }
 
@@ -273,7 +291,8 @@ void SetInitialBlocking(PDO_CONTEXT* port) {
     if (port->pMsrShadow != nullptr) *port->pMsrShadow = msr;
     port->HSFlag = 0;
     const UCHAR required = port->OutFlowLines;
-    const BOOLEAN cts_alone = required == 0x30 && (msr & 0x30) == 0x10;
+    const BOOLEAN cts_alone =
+        required == (MSR_CTS | MSR_DSR) && (msr & (MSR_CTS | MSR_DSR)) == MSR_CTS;
     if ((msr & required) != required && !cts_alone) {
         port->HSFlag = HS_LINES_MISSING | HS_INITIAL_BLOCK;
     }
@@ -282,14 +301,14 @@ void SetInitialBlocking(PDO_CONTEXT* port) {
 void ResetChipFifos(PDO_CONTEXT* port) {
     const USHORT clock = PortClockReg(port);
     const UCHAR value = ReadDev(port, clock);
-    WriteDev(port, clock, value | 0x0C);
-    WriteDev(port, clock, value & 0xF3);
+    WriteDev(port, clock, value | CLOCK_FIFO_RESET);
+    WriteDev(port, clock, value & ~CLOCK_FIFO_RESET);
 }
 
 }  // namespace
 
 NTSTATUS serInitDevice(PDO_CONTEXT* port) {
-    port->FcrBase = 0xC0;
+    port->FcrBase = FCR_TRIGGER_14;
     InitDcb(port);
     return STATUS_SUCCESS;
 }
@@ -323,7 +342,7 @@ void InitDcb(PDO_CONTEXT* port) {
     port->CharCount = 0;
 
     const UCHAR lcr = ReadRegister(port, kRegLcr);
-    WriteRegisterSync(port, kRegLcr, static_cast<UCHAR>(lcr | 0x80));
+    WriteRegisterSync(port, kRegLcr, static_cast<UCHAR>(lcr | LCR_DLAB));
     const UCHAR dlm = ReadRegister(port, kRegDlm);
     const UCHAR dll = ReadRegister(port, kRegDll);
     WriteRegisterSync(port, kRegLcr, lcr);
@@ -335,8 +354,8 @@ NTSTATUS serStartDevice(PDO_CONTEXT* port) {
     if (port->PortInfo == nullptr) return STATUS_SUCCESS;
     const USHORT clock = PortClockReg(port);
     const UCHAR value = ReadDev(port, clock);
-    WriteDev(port, clock, value | 0x80);
-    WriteDev(port, clock, value & 0x7F);
+    WriteDev(port, clock, value | CLOCK_RESET);
+    WriteDev(port, clock, value & ~CLOCK_RESET);
     const NTSTATUS status = WriteCommDcbState(port, kChangeAll);
     const USHORT shown[] = {clock,
                             PortControlReg(port),
@@ -369,7 +388,7 @@ NTSTATUS serStopDevice(PDO_CONTEXT* port) {
         }
     }
     const UCHAR mcr = ReadRegister(port, kRegMcr);
-    WriteRegisterSync(port, kRegMcr, static_cast<UCHAR>(mcr & 0xFC));
+    WriteRegisterSync(port, kRegMcr, static_cast<UCHAR>(mcr & ~(MCR_DTR | MCR_RTS)));
     WriteRegisterSync(port, kRegIer, 0);
     return STATUS_SUCCESS;
 }
@@ -399,11 +418,11 @@ NTSTATUS WriteCommDcbState(PDO_CONTEXT* port, ULONG change_mask) {
 
 void BeginSetState(PDO_CONTEXT* port) {
     const USHORT control = PortControlReg(port);
-    WriteDev(port, control, ReadDev(port, control) | 0x20);
+    WriteDev(port, control, ReadDev(port, control) | PCR_RX_DISABLE);
     QueuedWrite(port, kRegIer, 0);
     ResetChipFifos(port);
     QueuedWrite(port, kRegFcr, 0);
-    QueuedWrite(port, kRegFcr, 0xCF);
+    QueuedWrite(port, kRegFcr, FCR_TRIGGER_14 | kFcrReset);
     QueuedRead(port, kRegMcr);
     QueuedRead(port, kRegLcr);
     QueuedRead(port, kRegMsr);
@@ -420,18 +439,19 @@ void EndSetState(PDO_CONTEXT* port, ULONG c) {
     DCB& dcb = DcbOf(port);
     const ULONG n = UartNumberOf(port);
     const USHORT control = PortControlReg(port);
-    const ULONG uart1 = n == 1 ? 0x08 : 0x00;
+    const ULONG uart1 = n == 1 ? PCR_PORT1_MODE : 0x00;
 
-    WriteDev(port, control, key.Port(u"ControlReg", 0) | 0x20 | uart1);
+    WriteDev(port, control, key.Port(u"ControlReg", 0) | PCR_RX_DISABLE | uart1);
     DcrValues v;
     v.write_dcr = key.Port(u"WriteDCR", 0) != 0;
     if (v.write_dcr) WriteChipOptions(port, key, &v);
 
     const UCHAR ctrl = ReadDev(port, control) | uart1;
-    WriteDev(port, control, v.irda != 0 ? ctrl | 0x50 : ctrl & 0xAF);
+    WriteDev(port, control, v.irda != 0 ? ctrl | PCR_IRDA : ctrl & ~PCR_IRDA);
 
     if (c & kChangeTimeouts) {
-        port->TimeoutLines = static_cast<UCHAR>(~CheckTimeouts(&dcb, 0) & 0xB0);
+        port->TimeoutLines =
+            static_cast<UCHAR>(~CheckTimeouts(&dcb, 0) & (MSR_DCD | MSR_CTS | MSR_DSR));
         port->InfiniteTimeoutLines = CheckTimeouts(&dcb, 0xFFFFFFFF);
     }
     // 16 data bits travel as 8; sizes between 9 and 15 are taken as 8 as well.
@@ -443,24 +463,27 @@ void EndSetState(PDO_CONTEXT* port, ULONG c) {
         port->DataMask = static_cast<UCHAR>(0xFF >> (8 - bits));
         if (dcb.Parity == 0) {
             dcb.BitMask &= ~fParity;
-            port->LsrErrorMask = 0x0A;
+            port->LsrErrorMask = kLsrErrorsWithoutParity;
         } else {
-            port->LsrErrorMask = 0x0E;
+            port->LsrErrorMask = LSR_ERRORS;
         }
     }
     const UCHAR dcr0 = ReadDev(port, DeviceControlReg(port, 0));
-    WriteDev(port, DeviceControlReg(port, 0), dcb.ByteSize == 16 ? dcr0 | 0x80 : dcr0 & 0x7F);
+    WriteDev(port, DeviceControlReg(port, 0),
+             dcb.ByteSize == 16 ? dcr0 | DCR0_16_BITS : dcr0 & ~DCR0_16_BITS);
 
     if (c & kChangeBaudRate) WriteRate(port, key, v);
     if (c & kChangeBitMask) WriteModemControl(port);
-    if (port->ClockSelector != 0) QueuedWrite(port, kRegMcr, QueuedRead(port, kRegMcr) | 0x20);
+    if (port->ClockSelector != 0) {
+        QueuedWrite(port, kRegMcr, QueuedRead(port, kRegMcr) | MCR_HIGH_RATE);
+    }
 
     port->XoffThreshold = port->PortInfo->QInSize - dcb.XoffLim;
     SetInitialBlocking(port);
     ResetChipFifos(port);
-    QueuedWrite(port, kRegIer, 0x0C);  // line status and modem status interrupts
+    QueuedWrite(port, kRegIer, IER_LINE_STATUS | IER_MODEM_STATUS);
     QueuedRead(port, kRegIir);
-    WriteDev(port, control, ReadDev(port, control) & 0xDF);
+    WriteDev(port, control, ReadDev(port, control) & ~PCR_RX_DISABLE);
     ZwClose(handle);
 }
 

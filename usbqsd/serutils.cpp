@@ -1,4 +1,4 @@
-// Register numbering, rate tables, events and notifications of a port.
+// Rate tables, events and notifications of a port.
 #include "usbqsd/serutils.h"
 
 #include <algorithm>
@@ -7,10 +7,6 @@
 namespace usbqsd {
 
 namespace {
-
-ULONG PortNumberOf(const PDO_CONTEXT* port) {
-    return port->PortNumber;
-}
 
 // Divisors of 115200 for the rate indices 0xFF10 + k.
 constexpr USHORT kIndexDivisors[] = {1047, 384, 192, 96, 48, 24, 12, 8, 6, 0, 0, 3, 0, 0, 0, 2};
@@ -21,7 +17,7 @@ struct HighRate {
 };
 constexpr HighRate kHighRates[] = {
     {115200, 0x00}, {230400, 0x10}, {403200, 0x20},  {460800, 0x30},  {806400, 0x40},
-    {812500, 0x40}, {921600, 0x50}, {1500000, 0x60}, {3000000, 0x70}, {6000000, 0x80},
+    {812500, 0x40}, {921600, 0x50}, {1500000, 0x60}, {3000000, 0x70}, {6000000, CLOCK_SELECTOR_6M},
 };
 
 struct RateMap {
@@ -36,44 +32,6 @@ constexpr RateMap kLowToHigh[] = {
 constexpr ULONG kBaseRate = 115200;
 
 }  // namespace
-
-USHORT PortControlReg(const PDO_CONTEXT* port) {
-    const ULONG n = UartNumberOf(port);
-    return static_cast<USHORT>(n == 1 ? 1 : 2 * n + 5);
-}
-
-USHORT PortClockReg(const PDO_CONTEXT* port) {
-    return static_cast<USHORT>(PortNumberOf(port) == 1 ? 0 : 2 * UartNumberOf(port) + 4);
-}
-
-USHORT DeviceControlReg(const PDO_CONTEXT* port, ULONG which) {
-    const ULONG base = PortNumberOf(port) == 1 ? 4 : 3 * UartNumberOf(port) + 16;
-    return static_cast<USHORT>(base + which);
-}
-
-USHORT ClockSelectReg(const PDO_CONTEXT* port) {
-    return PortNumberOf(port) <= 2 ? 0x13 : 0x14;
-}
-
-USHORT IcgReg(const PDO_CONTEXT* port) {
-    return static_cast<USHORT>(0x2C + UartNumberOf(port) - 1);
-}
-
-USHORT RxSampReg(const PDO_CONTEXT* port) {
-    return UartNumberOf(port) % 2 == 1 ? 0x30 : 0x31;
-}
-
-USHORT ZlpReg(const PDO_CONTEXT* port) {
-    return static_cast<USHORT>(0x3A + UartNumberOf(port) - 1);
-}
-
-USHORT Thr1Reg(const PDO_CONTEXT* port) {
-    return static_cast<USHORT>(0x3F + 2 * (UartNumberOf(port) - 1));
-}
-
-USHORT Thr2Reg(const PDO_CONTEXT* port) {
-    return static_cast<USHORT>(0x40 + 2 * (UartNumberOf(port) - 1));
-}
 
 USHORT GetDivisorFromIndex(ULONG k) {
     return k < std::size(kIndexDivisors) ? kIndexDivisors[k] : 0;
@@ -109,9 +67,9 @@ ULONG LowRatePacketSize(ULONG rate) {
 
 UCHAR CheckTimeouts(const DCB* dcb, ULONG value) {
     UCHAR lines = 0;
-    if (dcb->RlsTimeout == value) lines |= 0x80;
-    if (dcb->CtsTimeout == value) lines |= 0x10;
-    if (dcb->DsrTimeout == value) lines |= 0x20;
+    if (dcb->RlsTimeout == value) lines |= MSR_DCD;
+    if (dcb->CtsTimeout == value) lines |= MSR_CTS;
+    if (dcb->DsrTimeout == value) lines |= MSR_DSR;
     return lines;
 }
 

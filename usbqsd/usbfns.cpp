@@ -16,7 +16,6 @@ namespace {
 constexpr ULONG kFirstConfigBufferSize = 0x209;
 constexpr ULONG kConfigDescriptorTries = 4;
 constexpr ULONG kPipeMaximumTransferSize = 0x80000;
-constexpr USHORT kModeRegister = 1;
 constexpr ULONG kDefaultRxPktSize = 1024;
 constexpr ULONG kDefaultTxPktSize = 512;
 
@@ -227,7 +226,7 @@ NTSTATUS usbInitPdoDevice(PDO_CONTEXT* port, ULONG i) {
     UCHAR mode = MyReadAppRegister_0(port, kModeRegister);
     DelayMs(kRegisterPauseMs);
     VQ_TRACE("Initial Mode reg = %X, Data = %X", kModeRegister, mode);
-    WriteAppRegisterSync(port, kModeRegister, static_cast<UCHAR>(mode | 0x08));
+    WriteAppRegisterSync(port, kModeRegister, static_cast<UCHAR>(mode | PCR_PORT1_MODE));
     DelayMs(kRegisterPauseMs);
     mode = MyReadAppRegister_0(port, kModeRegister);
     DelayMs(kRegisterPauseMs);

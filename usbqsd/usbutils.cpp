@@ -101,6 +101,24 @@ NTSTATUS SubmitUrb(PDEVICE_OBJECT device, PURB urb, PIRP irp, BOOLEAN synchronou
     return status;
 }
 
+void BuildPipeTransfer(COMMON_PACKET* packet, USBD_PIPE_HANDLE pipe, ULONG length, ULONG flags) {
+    RtlZeroMemory(&packet->Urb, sizeof(URB_BULK_OR_INTERRUPT_TRANSFER));
+    UsbBuildInterruptOrBulkTransferRequest(&packet->Urb, sizeof(URB_BULK_OR_INTERRUPT_TRANSFER),
+                                           pipe, PacketData(packet), nullptr, length, flags,
+                                           nullptr);
+}
+
+NTSTATUS SubmitPipeTransfer(PDEVICE_OBJECT adapter, COMMON_PACKET* packet,
+                            PIO_COMPLETION_ROUTINE completion, const char* routine) {
+    const NTSTATUS status =
+        SubmitUrb(adapter, &packet->Urb, packet->Irp, FALSE, completion, packet);
+    if (status == STATUS_INSUFFICIENT_RESOURCES) {
+        VQ_ERROR("%s() STATUS_INSUFFICIENT_RESOURCES.\n", routine);
+        return STATUS_UNSUCCESSFUL;
+    }
+    return status;
+}
+
 COMMON_PACKET* FirstPendingPacket(PLIST_ENTRY pending, PKSPIN_LOCK lock) {
     const KIRQL irql = KfAcquireSpinLock(lock);
     COMMON_PACKET* packet =
@@ -330,9 +348,9 @@ void StoreQueuedStatus(PDO_CONTEXT* port, NTSTATUS status) {
 void RunRegRequest(PDO_CONTEXT* port, const REG_REQUEST* request) {
     if (request->IsWrite) {
         VQ_TRACE("SetGetVendorPacketWorkitem()->SetVendorCommand\n");
-        StoreQueuedStatus(port, SetVendorCommand(port, kVendorWrite,
-                                                 static_cast<UCHAR>(request->Data),
-                                                 request->Register));
+        StoreQueuedStatus(port,
+                          SetVendorCommand(port, kVendorWrite, static_cast<UCHAR>(request->Data),
+                                           request->Register));
         return;
     }
     VQ_TRACE("SetGetVendorPacketWorkitem()->GetVendorCommand\n");

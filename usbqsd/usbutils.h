@@ -3,7 +3,9 @@
 // and asynchronous), the packet record of every transfer, the chip's vendor requests for
 // UART and device registers, and the per-port register queue with its worker.
 #include "platform/wdm/wdm.h"
+#include "usbqsd/chip_registers.h"
 #include "usbqsd/devobjs.h"
+#include "usbqsd/uart_registers.h"
 
 namespace usbqsd {
 
@@ -17,10 +19,6 @@ inline constexpr ULONG VENDOR_PACKET_SIG = 0x74506456;  // "VdPt"
 // Vendor request codes of the chip.
 inline constexpr UCHAR kVendorWrite = 0x0E;
 inline constexpr UCHAR kVendorRead = 0x0D;
-
-// Registers of a UART, and the device register that tells the port count.
-inline constexpr USHORT kUartRegisters = 8;
-inline constexpr USHORT kPortCountRegister = 7;
 
 // One transfer: this header, then DataLen bytes of data (PacketData), in one pool block.
 struct COMMON_PACKET {
@@ -51,6 +49,15 @@ struct REG_REQUEST {
 // call's status (pending).
 NTSTATUS SubmitUrb(PDEVICE_OBJECT device, PURB urb, PIRP irp, BOOLEAN synchronous,
                    PIO_COMPLETION_ROUTINE completion, PVOID context);
+// Makes the packet's URB a bulk or interrupt transfer of `length` bytes between its data
+// and `pipe` (`flags`: the direction, short transfers allowed).
+void BuildPipeTransfer(COMMON_PACKET* packet, USBD_PIPE_HANDLE pipe, ULONG length, ULONG flags);
+// Submits the packet's URB with its own request to `adapter`; `completion` runs with the
+// packet however the transfer ends. The call's status (pending); a transfer the stack has no
+// resources for is reported under the name of the calling `routine` and gives
+// STATUS_UNSUCCESSFUL.
+NTSTATUS SubmitPipeTransfer(PDEVICE_OBJECT adapter, COMMON_PACKET* packet,
+                            PIO_COMPLETION_ROUTINE completion, const char* routine);
 // Sends a prepared request (next stack location set) down and waits for it, without a
 // time-out. The request stays with the caller.
 NTSTATUS CallDriverSync(PDEVICE_OBJECT device, PIRP irp);

@@ -64,6 +64,14 @@ public:
     // empty when there is nothing to add. Not one of the library's calls: libraries
     // without such knowledge keep it empty.
     virtual std::string LastNotice() const { return {}; }
+
+    // Not one of the library's calls either: the memory read that the session's next
+    // BlockWithReset begins (Match ROM, the logger's read command with CRC and address,
+    // then frames of 32 data bytes and the CRC) is a logger's log of `pages` pages, which
+    // the library may carry faster (read ahead, at overdrive speed) as long as every frame
+    // comes back as a standard-speed read would give it. Everything else runs at standard
+    // speed. Libraries without faster ways ignore it.
+    virtual void LogReadFollows(std::int32_t /*session*/, int /*pages*/) {}
 };
 
 }  // namespace platform::onewire

@@ -20,6 +20,7 @@ std::unique_ptr<AdapterLibrary> MakeAdapterLibrary(const LibraryOptions& options
         HardwareOptions hardware;
         hardware.ports.dev = options.device_dir;
         hardware.clock = options.clock;
+        hardware.standard_speed = options.standard_speed;
         return std::make_unique<HardwareAdapterLibrary>(std::move(hardware));
     }
     RegisterBuiltInModels();

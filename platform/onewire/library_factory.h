@@ -25,6 +25,9 @@ struct LibraryOptions {
     // Where port discovery looks for the serial devices that COM port numbers name (real
     // adapters); the other places it looks are the system's (platform/ports).
     std::filesystem::path device_dir = "/dev";
+    // Real adapters: the 1-Wire line always at standard speed and the serial line-driver
+    // adapter at 9600 baud, for long or noisy lines.
+    bool standard_speed = false;
 };
 
 // Throws what the device models throw (std::invalid_argument for an unknown model name,

@@ -17,6 +17,8 @@ constexpr std::int16_t kInvalidSession = kSetupInvalidSession;
 struct SessionInfo {
     std::int16_t port = 0;
     std::int16_t adapter_type = 0;
+
+    bool operator==(const SessionInfo&) const = default;
 };
 
 class SessionTable {

@@ -3,6 +3,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/profile/atomic_file_write.h"
+
 namespace platform::ports {
 
 PortNumberMap::PortNumberMap(std::filesystem::path file) : file_(std::move(file)) {
@@ -51,13 +53,9 @@ void PortNumberMap::Save() const {
     if (file_.empty()) return;
     std::error_code error;
     std::filesystem::create_directories(file_.parent_path(), error);
-    const std::filesystem::path temporary = file_.string() + ".new";
-    {
-        std::ofstream out(temporary, std::ios::trunc);
-        for (const auto& [identity, number] : numbers_) out << number << ' ' << identity << '\n';
-        if (!out.flush()) return;
-    }
-    std::filesystem::rename(temporary, file_, error);
+    std::ostringstream out;
+    for (const auto& [identity, number] : numbers_) out << number << ' ' << identity << '\n';
+    platform::profile::WriteFileAtomically(file_, out.str());
 }
 
 }  // namespace platform::ports

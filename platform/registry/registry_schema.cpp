@@ -32,54 +32,70 @@ bool Fail(std::string* error, const std::string& text) {
     return false;
 }
 
-bool CreateTables(SqliteDatabase& db, const std::string& label, std::string* error) {
-    if (!db.Exec("BEGIN IMMEDIATE")) {
-        return Fail(error, "cannot set up the registry store " + label + ": " + db.ErrorMessage());
-    }
-    const std::string create = std::string(kCreateTables) +
-                               "PRAGMA application_id = " + std::to_string(kApplicationId) +
-                               "; PRAGMA user_version = " + std::to_string(kFormatVersion) + ";";
-    std::int64_t tables = 0;
-    // Another process may have set the file up while this one waited for the lock.
-    const bool ok = db.QueryInteger("SELECT count(*) FROM sqlite_master", &tables) &&
-                    (tables > 0 || db.Exec(create.c_str())) && db.Exec("COMMIT");
-    if (!ok) {
-        const std::string why = db.ErrorMessage();
-        db.Exec("ROLLBACK");
-        return Fail(error, "cannot set up the registry store " + label + ": " + why);
-    }
-    return true;
+// What went wrong with the file, in words that name it.
+bool FailOpening(SqliteDatabase& db, const std::string& label, std::string* error) {
+    if (db.NotADatabase()) return Fail(error, label + " is not a registry store: " + db.ErrorMessage());
+    return Fail(error, "cannot open the registry store " + label + ": " + db.ErrorMessage());
 }
-}  // namespace
 
-bool PrepareRegistrySchema(SqliteDatabase& db, const std::string& label, std::string* error) {
+// Inside the transaction: makes the tables of a new file, or checks an existing one.
+bool MakeOrCheck(SqliteDatabase& db, const std::string& label, std::string* error) {
     std::int64_t application_id = 0, version = 0, tables = 0;
     if (!db.QueryInteger("PRAGMA application_id", &application_id) ||
         !db.QueryInteger("PRAGMA user_version", &version) ||
         !db.QueryInteger("SELECT count(*) FROM sqlite_master", &tables)) {
         return Fail(error, label + " is not a registry store: " + db.ErrorMessage());
     }
-    const bool fresh = application_id == 0 && tables == 0;
-    if (!fresh && application_id != kApplicationId) {
+    if (application_id == 0 && tables == 0) {
+        const std::string create = std::string(kCreateTables) +
+                                   "PRAGMA application_id = " + std::to_string(kApplicationId) +
+                                   "; PRAGMA user_version = " + std::to_string(kFormatVersion) + ";";
+        if (!db.Exec(create.c_str())) {
+            return Fail(error, "cannot set up the registry store " + label + ": " + db.ErrorMessage());
+        }
+        return true;
+    }
+    if (application_id != kApplicationId) {
         return Fail(error, label + " is not a registry store: it holds another program's data");
     }
-    if (!fresh && version != kFormatVersion) {
+    if (version != kFormatVersion) {
         return Fail(error, "the registry store " + label + " has format " +
                                std::to_string(version) + "; this program reads format " +
                                std::to_string(kFormatVersion));
     }
     std::string check;
-    if (!fresh && (!db.QueryText("PRAGMA quick_check", &check) || check != "ok")) {
+    if (!db.QueryText("PRAGMA quick_check", &check) || check != "ok") {
         return Fail(error, "the registry store " + label +
                                " is damaged: " + (check.empty() ? db.ErrorMessage() : check));
     }
-    std::string mode;
-    // With write-ahead logging, NORMAL syncing keeps the file sound; only the last writes
-    // before a power loss may be missing.
-    if (!db.QueryText("PRAGMA journal_mode=WAL", &mode) || !db.Exec("PRAGMA synchronous=NORMAL")) {
-        return Fail(error, "cannot open the registry store " + label + ": " + db.ErrorMessage());
+    return true;
+}
+
+}  // namespace
+
+bool PrepareRegistrySchema(SqliteDatabase& db, const std::string& label, std::string* error) {
+    // One write transaction sees the file whole, made by another program or not at all;
+    // several programs may open a new file at once. A file that is not a registry store is
+    // refused before anything in it changes.
+    if (!db.ExecWaiting("BEGIN IMMEDIATE")) return FailOpening(db, label, error);
+    if (!MakeOrCheck(db, label, error)) {
+        db.Exec("ROLLBACK");
+        return false;
     }
-    return !fresh || CreateTables(db, label, error);
+    if (!db.Exec("COMMIT")) {
+        const std::string why = db.ErrorMessage();
+        db.Exec("ROLLBACK");
+        return Fail(error, "cannot set up the registry store " + label + ": " + why);
+    }
+    // Shared files use write-ahead logging; the switch waits for the other programs as
+    // long as the busy time-out allows. With it, NORMAL syncing keeps the file sound; only
+    // the last writes before a power loss may be missing.
+    std::string mode;
+    if (!db.QueryTextWaiting("PRAGMA journal_mode=WAL", &mode) ||
+        !db.Exec("PRAGMA synchronous=NORMAL")) {
+        return FailOpening(db, label, error);
+    }
+    return true;
 }
 
 }  // namespace platform::registry

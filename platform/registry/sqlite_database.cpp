@@ -84,11 +84,37 @@ bool SqliteDatabase::QueryText(const char* sql, std::string* out) {
     return true;
 }
 
+template <typename Attempt>
+bool SqliteDatabase::WhileBusy(Attempt attempt) {
+    constexpr int kStepMs = 5;
+    for (int waited = 0;; waited += kStepMs) {
+        if (attempt()) return true;
+        const int code = sqlite3_errcode(db_) & 0xFF;
+        if ((code != SQLITE_BUSY && code != SQLITE_LOCKED) || waited >= busy_timeout_ms_) {
+            return false;
+        }
+        sqlite3_sleep(kStepMs);
+    }
+}
+
+bool SqliteDatabase::ExecWaiting(const char* sql) {
+    return WhileBusy([&] { return Exec(sql); });
+}
+
+bool SqliteDatabase::QueryTextWaiting(const char* sql, std::string* out) {
+    return WhileBusy([&] { return QueryText(sql, out); });
+}
+
+bool SqliteDatabase::NotADatabase() const {
+    return db_ != nullptr && (sqlite3_errcode(db_) & 0xFF) == SQLITE_NOTADB;
+}
+
 std::string SqliteDatabase::ErrorMessage() const {
     return db_ ? sqlite3_errmsg(db_) : open_error_;
 }
 
 void SqliteDatabase::SetBusyTimeout(int ms) {
+    busy_timeout_ms_ = ms;
     sqlite3_busy_timeout(db_, ms);
 }
 

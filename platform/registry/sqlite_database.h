@@ -46,12 +46,23 @@ public:
     // The first column of the first row of a query; false when there is none or it failed.
     bool QueryInteger(const char* sql, std::int64_t* out);
     bool QueryText(const char* sql, std::string* out);
+    // Exec and QueryText that try again, up to the busy time-out, while another connection
+    // holds a lock: for the statements whose locks SQLite's own busy handler does not wait
+    // for (a change of the journal mode).
+    bool ExecWaiting(const char* sql);
+    bool QueryTextWaiting(const char* sql, std::string* out);
     std::string ErrorMessage() const;
+    // The last failure was a file that is not an SQLite database.
+    bool NotADatabase() const;
     void SetBusyTimeout(int ms);
 
 private:
+    template <typename Attempt>
+    bool WhileBusy(Attempt attempt);
+
     sqlite3* db_ = nullptr;
     std::string open_error_;
+    int busy_timeout_ms_ = 0;
 };
 
 }  // namespace platform::registry

@@ -22,10 +22,7 @@ std::optional<std::vector<DeviceInfo>> PnpSetupApi::PresentDevices(std::string_v
 bool PnpSetupApi::RestartDevice(std::string_view instance_path) {
     wdm::DeviceNode* node = pnp_.FindDevice(instance_path);
     if (node == nullptr) return false;
-    if (node->State() == wdm::DeviceState::Started && !NT_SUCCESS(pnp_.StopDevice(node))) {
-        return false;
-    }
-    return NT_SUCCESS(pnp_.StartDevice(node));
+    return NT_SUCCESS(pnp_.RestartDevice(node));
 }
 
 }  // namespace platform::setupapi

@@ -27,8 +27,9 @@ public:
     // The present (started) devices of `device_class`, in enumeration order; nullopt when the
     // set cannot be had.
     virtual std::optional<std::vector<DeviceInfo>> PresentDevices(std::string_view device_class) = 0;
-    // Stops and starts the device (a property change of global scope); false when there is
-    // no such device or it could not be restarted.
+    // Restarts the device after a property change of global scope: it is removed and, as its
+    // bus still reports it, started afresh. False when there is no such device, a driver
+    // refused the removal, or it did not start again.
     virtual bool RestartDevice(std::string_view instance_path) = 0;
 };
 

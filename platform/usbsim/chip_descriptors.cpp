@@ -22,15 +22,15 @@ void PutEndpoint(std::vector<std::uint8_t>& out, std::uint8_t address, std::uint
 
 std::vector<std::uint8_t> BuildDeviceDescriptor(ChipVariant variant) {
     std::vector<std::uint8_t> d = {18, 0x01};
-    PutWord(d, 0x0200);            // bcdUSB
-    d.insert(d.end(), {0, 0, 0});  // class, subclass, protocol: per interface
-    d.push_back(64);               // bMaxPacketSize0
+    PutWord(d, 0x0200);       // bcdUSB
+    d.insert(d.end(), 3, 0);  // class, subclass, protocol: per interface
+    d.push_back(64);          // bMaxPacketSize0
     PutWord(d, chip::kVendorId);
     PutWord(d,
             variant == ChipVariant::FourPort ? chip::kProductIdFourPort : chip::kProductIdTwoPort);
-    PutWord(d, 0x0100);            // bcdDevice
-    d.insert(d.end(), {0, 0, 0});  // no string descriptors
-    d.push_back(1);                // bNumConfigurations
+    PutWord(d, 0x0100);       // bcdDevice
+    d.insert(d.end(), 3, 0);  // no string descriptors
+    d.push_back(1);           // bNumConfigurations
     return d;
 }
 

@@ -89,11 +89,65 @@ struct COMMPROP {
 };
 static_assert(sizeof(COMMPROP) == 64);
 
+// Values of the communications properties.
+inline constexpr USHORT COMMPROP_VERSION = 2;       // wPacketVersion
+inline constexpr ULONG SP_SERIALCOMM = 0x00000001;  // dwServiceMask: a serial port
+inline constexpr ULONG PST_RS232 = 0x00000001;      // dwProvSubType
+// dwProvCapabilities.
+inline constexpr ULONG PCF_DTRDSR = 0x0001;
+inline constexpr ULONG PCF_RTSCTS = 0x0002;
+inline constexpr ULONG PCF_RLSD = 0x0004;
+inline constexpr ULONG PCF_PARITY_CHECK = 0x0008;
+inline constexpr ULONG PCF_XONXOFF = 0x0010;
+inline constexpr ULONG PCF_SETXCHAR = 0x0020;
+inline constexpr ULONG PCF_TOTALTIMEOUTS = 0x0040;
+inline constexpr ULONG PCF_INTTIMEOUTS = 0x0080;
+// dwSettableParams.
+inline constexpr ULONG SP_PARITY = 0x0001;
+inline constexpr ULONG SP_BAUD = 0x0002;
+inline constexpr ULONG SP_DATABITS = 0x0004;
+inline constexpr ULONG SP_STOPBITS = 0x0008;
+inline constexpr ULONG SP_HANDSHAKING = 0x0010;
+inline constexpr ULONG SP_PARITY_CHECK = 0x0020;
+inline constexpr ULONG SP_RLSD = 0x0040;
+// dwMaxBaud and dwSettableBaud: one bit per standard rate, BAUD_USER for any other.
+inline constexpr ULONG BAUD_075 = 0x00000001;
+inline constexpr ULONG BAUD_110 = 0x00000002;
+inline constexpr ULONG BAUD_134_5 = 0x00000004;
+inline constexpr ULONG BAUD_150 = 0x00000008;
+inline constexpr ULONG BAUD_300 = 0x00000010;
+inline constexpr ULONG BAUD_600 = 0x00000020;
+inline constexpr ULONG BAUD_1200 = 0x00000040;
+inline constexpr ULONG BAUD_1800 = 0x00000080;
+inline constexpr ULONG BAUD_2400 = 0x00000100;
+inline constexpr ULONG BAUD_4800 = 0x00000200;
+inline constexpr ULONG BAUD_7200 = 0x00000400;
+inline constexpr ULONG BAUD_9600 = 0x00000800;
+inline constexpr ULONG BAUD_14400 = 0x00001000;
+inline constexpr ULONG BAUD_19200 = 0x00002000;
+inline constexpr ULONG BAUD_38400 = 0x00004000;
+inline constexpr ULONG BAUD_56K = 0x00008000;
+inline constexpr ULONG BAUD_USER = 0x10000000;
+// wSettableData.
+inline constexpr USHORT DATABITS_5 = 0x0001;
+inline constexpr USHORT DATABITS_6 = 0x0002;
+inline constexpr USHORT DATABITS_7 = 0x0004;
+inline constexpr USHORT DATABITS_8 = 0x0008;
+// wSettableStopParity.
+inline constexpr USHORT STOPBITS_10 = 0x0001;
+inline constexpr USHORT STOPBITS_15 = 0x0002;
+inline constexpr USHORT STOPBITS_20 = 0x0004;
+inline constexpr USHORT PARITY_NONE = 0x0100;
+inline constexpr USHORT PARITY_ODD = 0x0200;
+inline constexpr USHORT PARITY_EVEN = 0x0400;
+inline constexpr USHORT PARITY_MARK = 0x0800;
+inline constexpr USHORT PARITY_SPACE = 0x1000;
+
 // The port functions, in the serial port manager's slot order.
 struct PORT_FUNCTIONS {
     BOOLEAN (*SetState)(PORT_INFO* port, const DCB* dcb, ULONG change_mask);
     BOOLEAN (*GetState)(PORT_INFO* port, DCB* dcb);
-    BOOLEAN (*Setup)
+    BOOLEAN(*Setup)
     (PORT_INFO* port, PUCHAR rx_queue, ULONG rx_size, PUCHAR tx_queue, ULONG tx_size);
     BOOLEAN (*TransmitChar)(PORT_INFO* port, UCHAR character);
     BOOLEAN (*Close)(PORT_INFO* port);
@@ -108,15 +162,15 @@ struct PORT_FUNCTIONS {
     BOOLEAN (*Write)(PORT_INFO* port, const UCHAR* buffer, ULONG count, PULONG written);
     BOOLEAN (*Read)(PORT_INFO* port, PUCHAR buffer, ULONG count, PULONG read);
     BOOLEAN (*EnableNotification)(PORT_INFO* port, PNOTIFY_PROC routine, ULONG reference_data);
-    BOOLEAN (*SetReadCallBack)
+    BOOLEAN(*SetReadCallBack)
     (PORT_INFO* port, ULONG trigger, PNOTIFY_PROC routine, ULONG reference_data);
-    BOOLEAN (*SetWriteCallBack)
+    BOOLEAN(*SetWriteCallBack)
     (PORT_INFO* port, ULONG trigger, PNOTIFY_PROC routine, ULONG reference_data);
     BOOLEAN (*GetModemStatus)(PORT_INFO* port, PULONG status);
     PVOID GetCommConfig;  // not offered
     PVOID SetCommConfig;  // not offered
     BOOLEAN (*GetWin32Error)(PORT_INFO* port, PULONG error);
-    BOOLEAN (*DeviceIOCtl)
+    BOOLEAN(*DeviceIOCtl)
     (PORT_INFO* port, ULONG code, PVOID input, ULONG input_size, PVOID output, ULONG output_size,
      PULONG returned);
 };

@@ -95,9 +95,11 @@ std::string Format(const char* format, va_list args) {
             ++p;
         }
         if (*p == '\0') break;
-        std::string spec = "%" + flags;
+        // Appended piece by piece: GCC 12 misreads "%" + flags as overlapping copies.
+        std::string spec = "%";
+        spec += flags;
         if (width >= 0) spec += std::to_string(width);
-        if (precision >= 0) spec += "." + std::to_string(precision);
+        if (precision >= 0) spec.append(".").append(std::to_string(precision));
         const char conversion = *p;
         switch (conversion) {
             case 'd':

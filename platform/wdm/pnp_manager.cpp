@@ -11,6 +11,7 @@
 #include "platform/wdm/kernel.h"
 #include "platform/wdm/object_table.h"
 #include "platform/wdm/rtl_string.h"
+#include "platform/wdm/stack_irp.h"
 #include "platform/wdm/thread_state.h"
 #include "platform/wdm/wide_text.h"
 
@@ -63,6 +64,10 @@ struct PnpManager::Impl {
     mutable std::mutex data;
     std::vector<std::unique_ptr<DeviceNode>> nodes;  // every node ever made, removed ones too
     std::vector<Installed> installed;
+    // The node of a device being restarted, and its place among its parent's children:
+    // the next relations answer that reports its device object revives it.
+    DeviceNode* reviving = nullptr;
+    std::size_t reviving_position = 0;
 
     explicit Impl(Kernel& k) : kernel(k) {}
 
@@ -81,6 +86,8 @@ struct PnpManager::Impl {
     void Start(DeviceNode& node);
     void QueryRelations(DeviceNode& node);
     std::vector<DeviceNode*> Subtree(DeviceNode& node);
+    NTSTATUS QueryRemove(const std::vector<DeviceNode*>& subtree);
+    void Revive(DeviceNode& node, std::size_t position);
     void SurpriseRemove(DeviceNode& node);
     void FinishRemoval(const std::vector<DeviceNode*>& subtree);
     void ProcessPending();
@@ -90,17 +97,9 @@ struct PnpManager::Impl {
 NTSTATUS PnpManager::Impl::Send(PDEVICE_OBJECT pdo, UCHAR major, UCHAR minor,
                                 const std::function<void(IO_STACK_LOCATION&)>& setup,
                                 ULONG_PTR* information) {
-    PDEVICE_OBJECT top = IoGetAttachedDeviceReference(pdo);
-    PIRP irp = IoAllocateIrp(top->StackSize, FALSE);
-    if (irp == nullptr) {
-        ObDereferenceObject(top);
-        return STATUS_INSUFFICIENT_RESOURCES;
-    }
-    irp->IoStatus.Status = STATUS_NOT_SUPPORTED;
-    PIO_STACK_LOCATION next = IoGetNextIrpStackLocation(irp);
-    next->MajorFunction = major;
-    next->MinorFunction = minor;
-    if (setup) setup(*next);
+    const auto [top, irp] = AllocateStackIrp(pdo, major, minor);
+    if (irp == nullptr) return STATUS_INSUFFICIENT_RESOURCES;
+    if (setup) setup(*IoGetNextIrpStackLocation(irp));
     KEVENT done;
     KeInitializeEvent(&done, NotificationEvent, FALSE);
     IoSetCompletionRoutine(irp, &SignalDone, &done, TRUE, TRUE, TRUE);
@@ -309,6 +308,13 @@ void PnpManager::Impl::QueryRelations(DeviceNode& node) {
         if ((pdo->Flags & DO_DEVICE_INITIALIZING) != 0) {
             WdmBugCheck("a reported child device object still has DO_DEVICE_INITIALIZING set");
         }
+        if (reviving != nullptr && reviving->pdo_ == pdo && reviving->parent_ == &node) {
+            DeviceNode& revived = *reviving;
+            reviving = nullptr;
+            Revive(revived, reviving_position);  // keeps the reference of this answer
+            Enumerate(revived);
+            continue;
+        }
         Enumerate(*NewNode(pdo, &node));
     }
 }
@@ -322,6 +328,40 @@ std::vector<DeviceNode*> PnpManager::Impl::Subtree(DeviceNode& node) {
     }
     if (node.state_ != DeviceState::Removed) order.push_back(&node);
     return order;
+}
+
+// QUERY_REMOVE to the started devices of the subtree; a veto sends CANCEL_REMOVE to those
+// that agreed and is returned.
+NTSTATUS PnpManager::Impl::QueryRemove(const std::vector<DeviceNode*>& subtree) {
+    std::vector<DeviceNode*> agreed;
+    for (DeviceNode* n : subtree) {
+        if (n->state_ != DeviceState::Started && n->state_ != DeviceState::Stopped) continue;
+        const NTSTATUS status = SendPnp(*n, IRP_MN_QUERY_REMOVE_DEVICE);
+        if (!NT_SUCCESS(status)) {
+            for (auto it = agreed.rbegin(); it != agreed.rend(); ++it) {
+                SendPnp(**it, IRP_MN_CANCEL_REMOVE_DEVICE);
+            }
+            return status;
+        }
+        agreed.push_back(n);
+    }
+    return STATUS_SUCCESS;
+}
+
+// A removed node made ready to be enumerated again, back in its place among its parent's
+// children.
+void PnpManager::Impl::Revive(DeviceNode& node, std::size_t position) {
+    std::lock_guard lock(data);
+    node.state_ = DeviceState::Enumerated;
+    node.start_status_ = STATUS_SUCCESS;
+    node.surprise_removed_ = false;
+    node.relations_invalid_ = false;
+    if (node.parent_ != nullptr) {
+        auto& siblings = node.parent_->children_;
+        siblings.insert(siblings.begin() + static_cast<std::ptrdiff_t>(
+                                               std::min(position, siblings.size())),
+                        &node);
+    }
 }
 
 void PnpManager::Impl::SurpriseRemove(DeviceNode& node) {
@@ -434,22 +474,46 @@ NTSTATUS PnpManager::RemoveDevice(DeviceNode* node) {
     RequireIrqlAtMost(PASSIVE_LEVEL, "PnpManager::RemoveDevice");
     std::lock_guard operation(impl_->operation);
     const std::vector<DeviceNode*> subtree = impl_->Subtree(*node);
-    std::vector<DeviceNode*> agreed;
-    for (DeviceNode* n : subtree) {
-        if (n->state_ != DeviceState::Started && n->state_ != DeviceState::Stopped) continue;
-        const NTSTATUS status = impl_->SendPnp(*n, IRP_MN_QUERY_REMOVE_DEVICE);
-        if (!NT_SUCCESS(status)) {
-            for (auto it = agreed.rbegin(); it != agreed.rend(); ++it) {
-                impl_->SendPnp(**it, IRP_MN_CANCEL_REMOVE_DEVICE);
-            }
-            impl_->ProcessPending();
-            return status;
-        }
-        agreed.push_back(n);
+    const NTSTATUS status = impl_->QueryRemove(subtree);
+    if (NT_SUCCESS(status)) impl_->FinishRemoval(subtree);
+    impl_->ProcessPending();
+    return status;
+}
+
+NTSTATUS PnpManager::RestartDevice(DeviceNode* node) {
+    RequireIrqlAtMost(PASSIVE_LEVEL, "PnpManager::RestartDevice");
+    std::lock_guard operation(impl_->operation);
+    if (node->state_ != DeviceState::Started && node->state_ != DeviceState::Stopped) {
+        return STATUS_INVALID_DEVICE_STATE;
+    }
+    const std::vector<DeviceNode*> subtree = impl_->Subtree(*node);
+    NTSTATUS status = impl_->QueryRemove(subtree);
+    if (!NT_SUCCESS(status)) {
+        impl_->ProcessPending();
+        return status;
+    }
+    DeviceNode* parent = node->parent_;
+    std::size_t position = 0;
+    if (parent != nullptr) {
+        const auto& siblings = parent->children_;
+        position = static_cast<std::size_t>(
+            std::find(siblings.begin(), siblings.end(), node) - siblings.begin());
+    } else {
+        ObReferenceObject(node->pdo_);  // the root bus goes on reporting it
     }
     impl_->FinishRemoval(subtree);
+    if (parent == nullptr) {
+        impl_->Revive(*node, 0);
+        impl_->Enumerate(*node);
+    } else if (parent->state_ == DeviceState::Started) {
+        impl_->reviving = node;
+        impl_->reviving_position = position;
+        impl_->QueryRelations(*parent);
+        impl_->reviving = nullptr;
+    }
     impl_->ProcessPending();
-    return STATUS_SUCCESS;
+    if (node->state_ == DeviceState::Started) return STATUS_SUCCESS;
+    return NT_SUCCESS(node->start_status_) ? STATUS_NO_SUCH_DEVICE : node->start_status_;
 }
 
 void PnpManager::SurpriseRemoveDevice(DeviceNode* node) {
@@ -490,15 +554,7 @@ NTSTATUS PnpManager::SendPowerIrp(DeviceNode* node, UCHAR minor_function, POWER_
     std::lock_guard operation(impl_->operation);
     return impl_->Send(
         node->pdo_, IRP_MJ_POWER, minor_function,
-        [&](IO_STACK_LOCATION& s) {
-            if (minor_function == IRP_MN_WAIT_WAKE) {
-                s.Parameters.WaitWake.PowerState = state.SystemState;
-            } else {
-                s.Parameters.Power.Type = type;
-                s.Parameters.Power.State = state;
-            }
-        },
-        nullptr);
+        [&](IO_STACK_LOCATION& s) { SetPowerParameters(s, minor_function, type, state); }, nullptr);
 }
 
 void PnpManager::ProcessEvents() {

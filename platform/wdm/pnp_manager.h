@@ -15,6 +15,9 @@
 //                CANCEL_REMOVE to those that agreed), then REMOVE, children first;
 //                by surprise: SURPRISE_REMOVAL, then REMOVE, children first.
 //   stop:        QUERY_STOP (a veto sends CANCEL_STOP), STOP; StartDevice starts it again.
+//   restart:     a property change: the orderly removal above, after which the device comes
+//                back as its bus still reports it, enumerated and started afresh on the
+//                same device object and the same node.
 //
 // Registry: every device gets the instance key \Registry\Machine\Enum\<device ID>\<instance
 // ID> with "HardwareID", "Class", "DeviceDesc" and "Driver" = "<class>\NNNN", naming its
@@ -119,6 +122,12 @@ public:
     NTSTATUS StopDevice(DeviceNode* node);
     // START_DEVICE for a stopped (or not started) device, then its relations.
     NTSTATUS StartDevice(DeviceNode* node);
+    // The restart after a property change: orderly removal of the device and its children,
+    // then the device is enumerated and started again, a root device at once, a child when
+    // its parent's bus relations still list it. The veto's status when one refused (nothing
+    // removed); STATUS_NO_SUCH_DEVICE when the bus no longer reports it; else the new
+    // start's status.
+    NTSTATUS RestartDevice(DeviceNode* node);
     // Sends a power IRP to the top of the device's stack and waits for it; returns its final
     // status. SET_POWER and QUERY_POWER carry `state` of `type`; WAIT_WAKE its system state.
     NTSTATUS SendPowerIrp(DeviceNode* node, UCHAR minor_function, POWER_STATE_TYPE type,

@@ -3,6 +3,7 @@
 #include "platform/wdm/io.h"
 #include "platform/wdm/kernel.h"
 #include "platform/wdm/object_table.h"
+#include "platform/wdm/stack_irp.h"
 #include "platform/wdm/thread_state.h"
 
 namespace {
@@ -70,22 +71,10 @@ NTSTATUS PoRequestPowerIrp(PDEVICE_OBJECT pdo, UCHAR minor_function, POWER_STATE
         minor_function != IRP_MN_WAIT_WAKE) {
         return STATUS_INVALID_PARAMETER_2;
     }
-    PDEVICE_OBJECT top = IoGetAttachedDeviceReference(pdo);
-    PIRP irp = IoAllocateIrp(top->StackSize, FALSE);
-    if (irp == nullptr) {
-        ObDereferenceObject(top);
-        return STATUS_INSUFFICIENT_RESOURCES;
-    }
-    irp->IoStatus.Status = STATUS_NOT_SUPPORTED;
-    PIO_STACK_LOCATION next = IoGetNextIrpStackLocation(irp);
-    next->MajorFunction = IRP_MJ_POWER;
-    next->MinorFunction = minor_function;
-    if (minor_function == IRP_MN_WAIT_WAKE) {
-        next->Parameters.WaitWake.PowerState = state.SystemState;
-    } else {
-        next->Parameters.Power.Type = DevicePowerState;
-        next->Parameters.Power.State = state;
-    }
+    const auto [top, irp] = platform::wdm::AllocateStackIrp(pdo, IRP_MJ_POWER, minor_function);
+    if (irp == nullptr) return STATUS_INSUFFICIENT_RESOURCES;
+    platform::wdm::SetPowerParameters(*IoGetNextIrpStackLocation(irp), minor_function,
+                                      DevicePowerState, state);
     auto* request = new PowerRequest{{}, pdo, top, irp, minor_function, state, completion, context};
     IoSetCompletionRoutine(irp, &PowerRequestDone, request, TRUE, TRUE, TRUE);
     if (irp_out != nullptr) *irp_out = irp;

@@ -11,10 +11,6 @@ NTSTATUS PowerManager::SetSystemPowerState(SYSTEM_POWER_STATE state) {
     return SendToAll(IRP_MN_SET_POWER, state, false);
 }
 
-NTSTATUS PowerManager::ForceSystemPowerState(SYSTEM_POWER_STATE state) {
-    return SendToAll(IRP_MN_SET_POWER, state, false);
-}
-
 NTSTATUS PowerManager::SendToAll(UCHAR minor_function, SYSTEM_POWER_STATE state,
                                  bool stop_on_refusal) {
     std::vector<DeviceNode*> devices = pnp_.Devices();

@@ -17,8 +17,6 @@ public:
     // The query's refusal status when a device refused (nothing set), else the status of
     // the last SET_POWER that failed, else STATUS_SUCCESS. Call at PASSIVE_LEVEL.
     NTSTATUS SetSystemPowerState(SYSTEM_POWER_STATE state);
-    // SET_POWER of the system state without asking first (a forced transition).
-    NTSTATUS ForceSystemPowerState(SYSTEM_POWER_STATE state);
 
 private:
     NTSTATUS SendToAll(UCHAR minor_function, SYSTEM_POWER_STATE state, bool stop_on_refusal);

@@ -27,7 +27,7 @@ NTSTATUS ResolveKey(POBJECT_ATTRIBUTES attributes, std::string* path) {
     if (!root) return STATUS_INVALID_HANDLE;
     if (!name.empty() && name.front() == u'\\') return STATUS_OBJECT_PATH_SYNTAX_BAD;
     *path = root->path;
-    if (!name.empty()) *path += "\\" + platform::wdm::Utf16ToUtf8(name);
+    if (!name.empty()) path->append("\\").append(platform::wdm::Utf16ToUtf8(name));
     return STATUS_SUCCESS;
 }
 

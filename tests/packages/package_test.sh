@@ -8,14 +8,26 @@
 set -uo pipefail
 cpack=$1 build=$2 source=$3 version=$4
 
-# What each package installs below /usr, and the packages it must depend on.
-declare -A files depends
+# What each package installs below /usr, the packages it must depend on, and the
+# languages its menu entry speaks besides English.
+declare -A files depends languages
 files[zmt2]="bin/zmt2 bin/zmt2-cli libexec/zmt2/zmt2-cli-plot
     share/applications/zmt2.desktop
     share/icons/hicolor/scalable/apps/zmt2.svg
-    share/zmt2/udev/60-zmt2-onewire.rules"
+    share/zmt2/udev/60-zmt2-onewire.rules
+    share/zmt2/help/about.html share/zmt2/help/adapters.html
+    share/zmt2/help/calibration.html share/zmt2/help/charts.html share/zmt2/help/data.html
+    share/zmt2/help/export.html share/zmt2/help/fileformat.html share/zmt2/help/index.html
+    share/zmt2/help/main.html share/zmt2/help/mission.html share/zmt2/help/settings.html
+    share/zmt2/help/startstop.html share/zmt2/help/statistics.html
+    share/zmt2/help/status.html"
 depends[zmt2]="libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libqt6charts6
     libqt6printsupport6 libqt6svg6 libusb-1.0-0 fonts-dejavu-core"
+languages[zmt2]="ru"
+files[usbqsc]="bin/usbqsc
+    share/applications/usbqsc.desktop
+    share/icons/hicolor/scalable/apps/usbqsc.svg"
+depends[usbqsc]="libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libsqlite3-0"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -81,7 +93,12 @@ for package in "${!files[@]}"; do
         check "$entry: Exec=$exec_program is in the package" test -x "$root/usr/bin/$exec_program"
         check "$entry: Icon=$icon is in the package" \
             test -f "$root/usr/share/icons/hicolor/scalable/apps/$icon.svg"
-        check "$entry: a Russian name and comment" grep -q '^Comment\[ru\]=' "$entry"
+        check "$entry: a name" grep -q '^Name=' "$entry"
+        check "$entry: a comment" grep -q '^Comment=' "$entry"
+        for language in ${languages[$package]:-}; do
+            check "$entry: a name in $language" grep -q "^Name\[$language\]=" "$entry"
+            check "$entry: a comment in $language" grep -q "^Comment\[$language\]=" "$entry"
+        done
     done
     for rules in "$root"/usr/share/*/udev/*.rules; do
         [ -e "$rules" ] || continue

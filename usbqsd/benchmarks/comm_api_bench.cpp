@@ -11,14 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/clock/virtual_clock.h"
 #include "platform/commapi/port_manager_comm_api.h"
-#include "platform/registry/registry_store.h"
-#include "platform/usbsim/bridge_chip.h"
-#include "platform/vcomm/port_manager.h"
-#include "platform/wdm/kernel.h"
-#include "usbqsd/devobjs.h"
-#include "usbqsd/drventry.h"
+#include "usbqsd/benchmarks/bench_adapter.h"
 #include "usbqsd/portfns.h"
 
 namespace {
@@ -32,39 +26,19 @@ constexpr api::DWORD kQueueBytes = 16384;
 // each looping back inside the chip.
 class Rig {
 public:
-    explicit Rig(int ports)
-        : store_(platform::registry::RegistryStore::OpenInMemory()),
-          kernel_(std::make_unique<platform::wdm::Kernel>(clock_, *store_)),
-          chip_(clock_) {
-        kernel_->Pnp().LoadDriver("usbqsd", usbqsd::DriverEntry, &driver_);
-        kernel_->Pnp().Install("USB\\VID_2F5A&PID_0004", "MultiportSerial", driver_);
-        kernel_->Pnp().Install("VELQUIN\\QUAD_SERIAL_INTERFACE", "Ports", nullptr);
-        adapter_ = kernel_->Usb().Plug(chip_);
-        kernel_->DrainWorkItems();
-        manager_ = std::make_unique<platform::vcomm::PortManager>(*kernel_, "USBQSD");
-        comm_ = std::make_unique<api::PortManagerCommApi>(*manager_);
-        for (int i = 0; i < ports; ++i) {
-            store_->SetValue(adapter_->Children()[i]->SoftwareKey(), "RegUsbTxPktSize",
-                             platform::registry::Value(std::uint32_t{4096}));
-            const auto* port = usbqsd::PdoContextOf(adapter_->Children()[i]->Pdo());
+    explicit Rig(int ports) : bench_(ports) {
+        comm_ = std::make_unique<api::PortManagerCommApi>(bench_.machine.Ports());
+        for (const usbqsd::PDO_CONTEXT* port : bench_.Ports()) {
             std::string name = "\\\\.\\";
             for (const WCHAR* c = port->RegPortName; *c != 0; ++c) name += static_cast<char>(*c);
             files_.push_back(Open(name));
         }
     }
 
-    ~Rig() {
-        comm_.reset();
-        manager_.reset();
-        kernel_->Usb().Unplug(adapter_);
-        kernel_->DrainWorkItems();
-        kernel_->Pnp().UnloadDriver(driver_);
-        kernel_->DrainWorkItems();
-    }
-
     bool Ready() const {
-        return std::none_of(files_.begin(), files_.end(),
-                            [](api::HANDLE f) { return f == api::INVALID_HANDLE_VALUE; });
+        return !files_.empty() && std::none_of(files_.begin(), files_.end(), [](api::HANDLE f) {
+            return f == api::INVALID_HANDLE_VALUE;
+        });
     }
 
     // Writes `message` on port 0 and reads it back.
@@ -99,7 +73,7 @@ public:
                 done = done && read[i] == bytes;
             }
             if (done) return true;
-            kernel_->RunFor(1);
+            bench_.machine.Kernel().RunFor(1);
         }
         return false;
     }
@@ -121,13 +95,7 @@ private:
         return file;
     }
 
-    platform::VirtualClock clock_;
-    std::unique_ptr<platform::registry::RegistryStore> store_;
-    std::unique_ptr<platform::wdm::Kernel> kernel_;
-    platform::usbsim::BridgeChip chip_;
-    PDRIVER_OBJECT driver_ = nullptr;
-    platform::wdm::DeviceNode* adapter_ = nullptr;
-    std::unique_ptr<platform::vcomm::PortManager> manager_;
+    usbqsd::bench::BenchAdapter bench_;
     std::unique_ptr<api::CommApi> comm_;
     std::vector<api::HANDLE> files_;
 };

@@ -11,14 +11,9 @@
 #include <memory>
 #include <vector>
 
-#include "platform/clock/virtual_clock.h"
-#include "platform/registry/registry_store.h"
-#include "platform/usbsim/bridge_chip.h"
-#include "platform/wdm/kernel.h"
-#include "usbqsd/bulkin.h"
+#include "usbqsd/benchmarks/bench_adapter.h"
 #include "usbqsd/bulkout.h"
 #include "usbqsd/devobjs.h"
-#include "usbqsd/drventry.h"
 #include "usbqsd/portfns.h"
 #include "usbqsd/serfns.h"
 
@@ -40,25 +35,11 @@ struct Ring {
 // A machine with the driver and one four-port adapter whose UARTs loop back.
 class Rig {
 public:
-    explicit Rig(int ports)
-        : store_(platform::registry::RegistryStore::OpenInMemory()),
-          kernel_(std::make_unique<platform::wdm::Kernel>(clock_, *store_)),
-          chip_(clock_) {
-        kernel_->Pnp().LoadDriver("usbqsd", DriverEntry, &driver_);
-        kernel_->Pnp().Install("USB\\VID_2F5A&PID_0004", "MultiportSerial", driver_);
-        kernel_->Pnp().Install("VELQUIN\\QUAD_SERIAL_INTERFACE", "Ports", nullptr);
-        adapter_ = kernel_->Usb().Plug(chip_);
-        kernel_->DrainWorkItems();
-        FDO_CONTEXT* fdo = FdoContextOf(adapter_->TopOfStack());
-        int i = 0;
-        for (PLIST_ENTRY e = fdo->PdoList.Flink; e != &fdo->PdoList && i < ports;
-             e = e->Flink, ++i) {
-            // Transfers as large as the driver takes them.
-            store_->SetValue(adapter_->Children()[i]->SoftwareKey(), "RegUsbTxPktSize",
-                             platform::registry::Value(std::uint32_t{4096}));
+    explicit Rig(int ports) : bench_(ports) {
+        for (PDO_CONTEXT* port : bench_.Ports()) {
             auto ring = std::make_unique<Ring>();
-            ring->port = CONTAINING_RECORD(e, PDO_CONTEXT, PdoLink);
-            chip_.AttachLoopbackPlug(ring->port->UartSelect >> 8);
+            ring->port = port;
+            bench_.chip.AttachLoopbackPlug(UartNumberOf(port));
             Open(*ring);
             rings_.push_back(std::move(ring));
         }
@@ -66,13 +47,13 @@ public:
 
     ~Rig() {
         for (auto& ring : rings_) PdoStopDevice(ring->port);
-        kernel_->Usb().Unplug(adapter_);
-        kernel_->DrainWorkItems();
-        kernel_->Pnp().UnloadDriver(driver_);
-        kernel_->DrainWorkItems();
+        // The ports go with the adapter while their records still exist.
+        bench_.machine.Shutdown();
     }
 
-    std::int64_t SystemMs() const { return clock_.TickMs(); }
+    bool Ready() const { return !rings_.empty(); }
+
+    std::int64_t SystemMs() const { return bench_.clock.TickMs(); }
 
     // Moves `bytes` through every port and back; false when some did not arrive.
     bool Pump(ULONG bytes) {
@@ -85,7 +66,7 @@ public:
                 done = done && read[i] == bytes;
             }
             if (done) return true;
-            kernel_->RunFor(1);
+            bench_.machine.Kernel().RunFor(1);
         }
         return false;
     }
@@ -127,18 +108,14 @@ private:
         return n;
     }
 
-    platform::VirtualClock clock_;
-    std::unique_ptr<platform::registry::RegistryStore> store_;
-    std::unique_ptr<platform::wdm::Kernel> kernel_;
-    platform::usbsim::BridgeChip chip_;
-    PDRIVER_OBJECT driver_ = nullptr;
-    platform::wdm::DeviceNode* adapter_ = nullptr;
+    bench::BenchAdapter bench_;
     std::vector<std::unique_ptr<Ring>> rings_;
 };
 
 void BM_LoopbackThroughput(benchmark::State& state) {
     const int ports = static_cast<int>(state.range(0));
     Rig rig(ports);
+    if (!rig.Ready()) state.SkipWithError("ports did not open");
     const std::int64_t start_ms = rig.SystemMs();
     for (auto _ : state) {
         if (!rig.Pump(kBytesPerIteration)) {

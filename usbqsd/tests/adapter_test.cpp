@@ -29,7 +29,7 @@ protected:
         record.PortName = name;
         VXD_REGS regs = {};
         regs.Eax = reinterpret_cast<ULONG_PTR>(&record);
-        EXPECT_TRUE(kernel_->Vxd().CallService("USBQSD", kServiceSharePortInfo, regs));
+        EXPECT_TRUE(Kernel().Vxd().CallService("USBQSD", kServiceSharePortInfo, regs));
         EXPECT_EQ(regs.Eax & 0xFFFF, 1u);
         return record.OpenInit(&record);
     }
@@ -226,14 +226,14 @@ TEST_F(AdapterTest, StopIsRefusedWhileAPortIsOpenAndRestartKeepsThePorts) {
     DeviceNode* adapter = PlugAdapter();
     PDO_CONTEXT* port = Ports(adapter)[0];
     ASSERT_EQ(PdoStartDevice(port), STATUS_SUCCESS);
-    EXPECT_EQ(kernel_->Pnp().StopDevice(adapter), STATUS_UNSUCCESSFUL);
+    EXPECT_EQ(Kernel().Pnp().StopDevice(adapter), STATUS_UNSUCCESSFUL);
     EXPECT_EQ(adapter->State(), DeviceState::Started);
 
     ASSERT_EQ(PdoStopDevice(port), STATUS_SUCCESS);
     EXPECT_EQ(Adapter(adapter)->OpenPortCount, 0);
-    ASSERT_EQ(kernel_->Pnp().StopDevice(adapter), STATUS_SUCCESS);
-    ASSERT_EQ(kernel_->Pnp().StartDevice(adapter), STATUS_SUCCESS);
-    kernel_->DrainWorkItems();
+    ASSERT_EQ(Kernel().Pnp().StopDevice(adapter), STATUS_SUCCESS);
+    ASSERT_EQ(Kernel().Pnp().StartDevice(adapter), STATUS_SUCCESS);
+    Kernel().DrainWorkItems();
     EXPECT_EQ(Adapter(adapter)->NumPDOs, 4u);
     EXPECT_EQ(adapter->Children().size(), 4u);
     EXPECT_EQ(Ports(adapter)[0], port);
@@ -254,25 +254,24 @@ TEST_F(AdapterTest, UnreadablePortCountLeavesTheAdapterWithoutPorts) {
 
 TEST_F(AdapterTest, DeviceBlockAnswersItsServices) {
     LoadDriver();
-    PVxD_Desc_Block block = kernel_->Vxd().Find("USBQSD");
+    PVxD_Desc_Block block = Kernel().Vxd().Find("USBQSD");
     ASSERT_NE(block, nullptr);
     EXPECT_EQ(block->DDB_Req_Device_Number, 0x6D53);
     EXPECT_EQ(block->DDB_Service_Table_Size, 3u);
 
     VXD_REGS regs = {};
     regs.Eax = 0xABCD0000;
-    ASSERT_TRUE(kernel_->Vxd().CallService("USBQSD", kServiceGetVersion, regs));
+    ASSERT_TRUE(Kernel().Vxd().CallService("USBQSD", kServiceGetVersion, regs));
     EXPECT_EQ(regs.Eax, 0xABCD0400u);
 
     regs.Eax = 20;
     const std::int64_t before = clock_.TickMs();
-    ASSERT_TRUE(kernel_->Vxd().CallService("USBQSD", kServiceDelay, regs));
+    ASSERT_TRUE(Kernel().Vxd().CallService("USBQSD", kServiceDelay, regs));
     EXPECT_EQ(regs.Eax & 0xFFFF, 1u);
     EXPECT_GE(clock_.TickMs() - before, 20);
 
-    EXPECT_EQ(kernel_->Pnp().UnloadDriver(driver_), STATUS_SUCCESS);
-    driver_ = nullptr;
-    EXPECT_EQ(kernel_->Vxd().Find("USBQSD"), nullptr);
+    UnloadDriver();
+    EXPECT_EQ(Kernel().Vxd().Find("USBQSD"), nullptr);
 }
 
 }  // namespace

@@ -174,7 +174,7 @@ TEST_F(CommApiTest, ReadTimeOutsAreHonoured) {
         if (!c.sent.empty()) {
             ASSERT_TRUE(Write(file, c.sent));
             ASSERT_TRUE(api_->FlushFileBuffers(file));
-            kernel_->RunFor(5);
+            Kernel().RunFor(5);
         }
         const std::int64_t start = clock_.TickMs();
         EXPECT_EQ(Read(file, c.count), c.expected);
@@ -189,12 +189,12 @@ TEST_F(CommApiTest, XonXoffFromThePeerHoldsAndReleasesTransmission) {
     HANDLE file = OpenPort([](DCB& dcb) { dcb.fOutX = true; });
     const std::uint8_t xoff = 0x13, xon = 0x11;
     peer->Send({&xoff, 1});
-    kernel_->RunFor(20);
+    Kernel().RunFor(20);
     ASSERT_TRUE(Write(file, "held"));
-    kernel_->RunFor(50);
+    Kernel().RunFor(50);
     EXPECT_EQ(Text(peer->Received()), "");
     peer->Send({&xon, 1});
-    kernel_->RunFor(50);
+    Kernel().RunFor(50);
     EXPECT_EQ(Text(peer->Received()), "held");
     EXPECT_EQ(Read(file, 1), "");  // neither flow character reached the queue
 }
@@ -213,10 +213,10 @@ TEST_F(CommApiTest, XonXoffToThePeerWhenTheReceiveQueueFills) {
     ASSERT_TRUE(api_->SetCommTimeouts(file, {MAXDWORD, 0, 0, 0, 0}));
     const std::vector<std::uint8_t> data(50, 'z');
     peer->Send(data);
-    kernel_->RunFor(50);
+    Kernel().RunFor(50);
     EXPECT_EQ(Text(peer->Received()), "\x13");
     EXPECT_EQ(Read(file, 50).size(), 50u);
-    kernel_->RunFor(20);
+    Kernel().RunFor(20);
     EXPECT_EQ(Text(peer->Received()), "\x13\x11");
 }
 
@@ -234,14 +234,14 @@ TEST_F(CommApiTest, RtsCtsHandshakeHoldsAndReleasesBothWays) {
     dcb.XoffLim = 16;
     ASSERT_TRUE(api_->SetCommState(file, dcb));
     ASSERT_TRUE(api_->SetCommTimeouts(file, {MAXDWORD, 0, 0, 0, 0}));
-    kernel_->RunFor(10);
+    Kernel().RunFor(10);
     EXPECT_TRUE(peer->Rts());
 
     // Output waits for CTS.
     peer->SetCts(false);
-    kernel_->RunFor(20);
+    Kernel().RunFor(20);
     ASSERT_TRUE(Write(file, "wait"));
-    kernel_->RunFor(50);
+    Kernel().RunFor(50);
     EXPECT_EQ(Text(peer->Received()), "");
     COMSTAT stat;
     DWORD errors = 0;
@@ -249,12 +249,12 @@ TEST_F(CommApiTest, RtsCtsHandshakeHoldsAndReleasesBothWays) {
     EXPECT_TRUE(stat.fCtsHold);
     EXPECT_EQ(stat.cbOutQue, 4u);
     peer->SetCts(true);
-    kernel_->RunFor(50);
+    Kernel().RunFor(50);
     EXPECT_EQ(Text(peer->Received()), "wait");
 
     // Input drops RTS when the queue fills and raises it once read down.
     peer->Send(std::vector<std::uint8_t>(50, 'r'));
-    kernel_->RunFor(50);
+    Kernel().RunFor(50);
     EXPECT_FALSE(peer->Rts());
     EXPECT_EQ(Read(file, 64).size(), 50u);
     EXPECT_TRUE(peer->Rts());

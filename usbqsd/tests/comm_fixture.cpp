@@ -5,19 +5,17 @@ namespace usbqsd::testing {
 void CommTest::SetUp() {
     adapter_ = PlugAdapter();
     ports_ = Ports(adapter_);
-    manager_ = std::make_unique<platform::vcomm::PortManager>(*kernel_, "USBQSD");
-    api_ = std::make_unique<platform::commapi::PortManagerCommApi>(*manager_);
+    api_ = std::make_unique<platform::commapi::PortManagerCommApi>(Manager());
 }
 
 void CommTest::TearDown() {
     api_.reset();
     records_.clear();
-    manager_.reset();
     DriverTest::TearDown();
 }
 
 platform::vcomm::Port& CommTest::OpenRecord(int index) {
-    records_.push_back(manager_->Open(Name(index)));
+    records_.push_back(Manager().Open(Name(index)));
     EXPECT_NE(records_.back(), nullptr);
     return *records_.back();
 }

@@ -21,6 +21,8 @@ protected:
     std::string Name(int index) { return Narrow(Port(index)->RegPortName); }
     int Uart(int index) { return Port(index)->UartSelect >> 8; }
     platform::usbsim::BridgeChip& Chip() { return *chips_.back(); }
+    // The machine's serial port manager.
+    platform::vcomm::PortManager& Manager() { return Machine().Ports(); }
 
     // Opens the port through the serial port manager; the test keeps the port open.
     platform::vcomm::Port& OpenRecord(int index);
@@ -29,7 +31,6 @@ protected:
 
     platform::wdm::DeviceNode* adapter_ = nullptr;
     std::vector<PDO_CONTEXT*> ports_;
-    std::unique_ptr<platform::vcomm::PortManager> manager_;
     std::unique_ptr<platform::commapi::CommApi> api_;
     std::vector<std::unique_ptr<platform::vcomm::Port>> records_;
 };

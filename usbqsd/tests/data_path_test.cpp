@@ -330,7 +330,7 @@ TEST_F(DataPathTest, UnplugDuringTrafficEndsEveryTransferAndLeaksNothing) {
         Run(20);
         UnplugAdapter();
         Run(100);
-        EXPECT_EQ(kernel_->OutstandingIrps(), 0u);
+        EXPECT_EQ(Kernel().OutstandingIrps(), 0u);
     }
     // The tear-down fails the test on any block, request or object left behind.
 }

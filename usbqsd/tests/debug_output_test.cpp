@@ -40,8 +40,7 @@ TEST_F(DebugOutputTest, DebugLevelSelectsTheCategories) {
         EXPECT_EQ(Debug().Contains("Interface->Pipes[0] = 2"), c.pipes);
         EXPECT_EQ(Debug().Contains("warning w"), c.warning);
         EXPECT_EQ(Debug().Contains("error e"), c.error);
-        ASSERT_EQ(kernel_->Pnp().UnloadDriver(driver_), STATUS_SUCCESS);
-        driver_ = nullptr;
+        UnloadDriver();
     }
 }
 

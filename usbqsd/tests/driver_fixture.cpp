@@ -1,10 +1,8 @@
 #include "usbqsd/tests/driver_fixture.h"
 
-#include <algorithm>
 #include <cstdio>
 
 #include "platform/wdm/wide_text.h"
-#include "usbqsd/drventry.h"
 
 namespace usbqsd::testing {
 
@@ -22,27 +20,30 @@ std::string InstanceKey(int slot) {
     return std::string(kPortsKey) + "\\" + id;
 }
 
-DriverTest::DriverTest()
-    : store_(platform::registry::RegistryStore::OpenInMemory()),
-      kernel_(std::make_unique<platform::wdm::Kernel>(clock_, *store_)) {}
+DriverTest::DriverTest() : store_(platform::registry::RegistryStore::OpenInMemory()) {}
 
 DriverTest::~DriverTest() = default;
 
 void DriverTest::TearDown() {
-    while (!plugged_.empty()) Unplug(plugged_.back());
-    if (driver_ != nullptr) {
-        EXPECT_EQ(kernel_->Pnp().UnloadDriver(driver_), STATUS_SUCCESS);
-        driver_ = nullptr;
-    }
-    kernel_->DrainWorkItems();
-    EXPECT_EQ(kernel_->LeakReport(), "");
+    if (machine_ != nullptr) ShutDownMachine();
+}
+
+void DriverTest::ShutDownMachine() {
+    EXPECT_EQ(machine_->Shutdown(), STATUS_SUCCESS);
+    EXPECT_EQ(machine_->LeakReport(), "");
 }
 
 void DriverTest::LoadDriver() {
-    ASSERT_EQ(kernel_->Pnp().LoadDriver("usbqsd", DriverEntry, &driver_), STATUS_SUCCESS);
-    kernel_->Pnp().Install("USB\\VID_2F5A&PID_0004", "MultiportSerial", driver_);
-    kernel_->Pnp().Install("USB\\VID_2F5A&PID_0002", "MultiportSerial", driver_);
-    kernel_->Pnp().Install("VELQUIN\\QUAD_SERIAL_INTERFACE", "Ports", nullptr);
+    if (machine_ != nullptr) {
+        ShutDownMachine();
+        machine_.reset();
+    }
+    machine_ = std::make_unique<DriverMachine>(clock_, *store_);
+    ASSERT_EQ(machine_->LoadStatus(), STATUS_SUCCESS);
+}
+
+void DriverTest::UnloadDriver() {
+    EXPECT_EQ(machine_->Shutdown(), STATUS_SUCCESS);
 }
 
 BridgeChip& DriverTest::NewChip(ChipVariant variant) {
@@ -51,16 +52,11 @@ BridgeChip& DriverTest::NewChip(ChipVariant variant) {
 }
 
 DeviceNode* DriverTest::Plug(BridgeChip& chip) {
-    DeviceNode* adapter = kernel_->Usb().Plug(chip);
-    kernel_->DrainWorkItems();
-    plugged_.push_back(adapter);
-    return adapter;
+    return machine_->Plug(chip);
 }
 
 void DriverTest::Unplug(DeviceNode* adapter) {
-    kernel_->Usb().Unplug(adapter);
-    kernel_->DrainWorkItems();
-    plugged_.erase(std::remove(plugged_.begin(), plugged_.end(), adapter), plugged_.end());
+    machine_->Unplug(adapter);
 }
 
 DeviceNode* DriverTest::PlugAdapter(ChipVariant variant) {

@@ -1,8 +1,8 @@
 #pragma once
-// A machine for the driver's tests: the kernel stand-in on a virtual clock with an
-// in-memory registry, the driver loaded by the PnP manager, and simulated adapters plugged
-// into the USB bus. Tear-down unplugs every adapter, unloads the driver and fails the test
-// on anything the driver left behind.
+// A machine for the driver's tests: the driver machine (kernel stand-in, the driver loaded
+// and installed for both adapter variants, the serial port manager) on a virtual clock with
+// an in-memory registry, and simulated adapters plugged into its USB bus. Tear-down unplugs
+// every adapter, unloads the driver and fails the test on anything the driver left behind.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -14,6 +14,7 @@
 #include "platform/usbsim/bridge_chip.h"
 #include "platform/wdm/kernel.h"
 #include "usbqsd/devobjs.h"
+#include "usbqsd/machine/driver_machine.h"
 
 namespace usbqsd::testing {
 
@@ -30,8 +31,11 @@ protected:
     ~DriverTest() override;
     void TearDown() override;
 
-    // Loads the driver and installs it for both adapter variants; the ports run raw.
+    // Boots a machine with the driver loaded (after a previous one was shut down and
+    // checked for leaks); registry values set before take effect at the load.
     void LoadDriver();
+    // Unplugs every adapter and unloads the driver; the kernel stays for inspection.
+    void UnloadDriver();
     platform::usbsim::BridgeChip& NewChip(
         platform::usbsim::ChipVariant variant = platform::usbsim::ChipVariant::FourPort);
     // Plugs the chip in (enumeration, start, ports) and returns the adapter's node.
@@ -46,14 +50,20 @@ protected:
     static std::vector<PDO_CONTEXT*> Ports(platform::wdm::DeviceNode* adapter);
 
     std::string RegString(const std::string& key, const std::string& name);
-    platform::wdm::DebugSink& Debug() { return kernel_->Debug(); }
+    // The machine of the latest LoadDriver().
+    DriverMachine& Machine() { return *machine_; }
+    platform::wdm::Kernel& Kernel() { return machine_->Kernel(); }
+    platform::wdm::DebugSink& Debug() { return Kernel().Debug(); }
 
     platform::VirtualClock clock_;
     std::unique_ptr<platform::registry::RegistryStore> store_;
+    // Declared before the machine, which unplugs them when it goes.
     std::vector<std::unique_ptr<platform::usbsim::BridgeChip>> chips_;
-    std::unique_ptr<platform::wdm::Kernel> kernel_;
-    PDRIVER_OBJECT driver_ = nullptr;
-    std::vector<platform::wdm::DeviceNode*> plugged_;
+    std::unique_ptr<DriverMachine> machine_;
+
+private:
+    // Shuts the machine down and expects nothing left behind.
+    void ShutDownMachine();
 };
 
 }  // namespace usbqsd::testing

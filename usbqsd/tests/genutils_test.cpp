@@ -55,7 +55,10 @@ TEST(CmpWcharCharTest, ComparesLowBytesFoldingAsciiCase) {
     }
 }
 
-using PortNameTest = DriverTest;
+class PortNameTest : public DriverTest {
+protected:
+    void SetUp() override { LoadDriver(); }
+};
 
 TEST_F(PortNameTest, DeviceNameSuffixHasTheDigitCountOfN) {
     struct Case {
@@ -81,7 +84,7 @@ TEST_F(PortNameTest, MemDupCopiesIntoTaggedNonPagedPool) {
     auto* copy = static_cast<char*>(MemDup(text, sizeof(text)));
     ASSERT_NE(copy, nullptr);
     EXPECT_STREQ(copy, text);
-    const auto block = kernel_->Pool().Find(copy);
+    const auto block = Kernel().Pool().Find(copy);
     ASSERT_TRUE(block.has_value());
     EXPECT_EQ(block->tag, "Wdm ");
     EXPECT_FALSE(block->paged);

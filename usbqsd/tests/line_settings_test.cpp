@@ -91,14 +91,14 @@ TEST_F(LineSettingsTest, FullWriteFollowsTheDesignedSequenceWithAPauseAfterEvery
         "W D[09]=20", "R D[09]=20", "W D[09]=20", "W U2[3]=03", "R D[16]=00", "W D[16]=00",
         // Rate: clock multiplier, MCR, FIFOs, port control, clock, clock mux and select, PLL.
         "W D[02]=00", "R U2[4]=0B", "W U2[4]=0B", "W U2[2]=00", "W U2[2]=CF", "R D[09]=20",
-        "W D[09]=20", "R D[08]=00", "W D[08]=00", "R D[09]=20", "W D[09]=00", "W D[12]=00",
+        "W D[09]=20", "R D[08]=00", "W D[08]=00", "R D[09]=20", "W D[09]=20", "W D[12]=00",
         "R D[12]=00", "R D[13]=00", "W D[13]=00", "W D[10]=08", "W D[0E]=01", "R D[0E]=01",
         "R D[10]=08",
         // Divisor latch.
         "R U2[3]=03", "W U2[3]=83", "W U2[0]=0C", "W U2[1]=00", "W U2[3]=03",
         // Modem control, modem status, FIFOs, interrupts, IIR, receive enabled.
         "R U2[4]=0B", "W U2[4]=0B", "R U2[6]=00", "R U2[6]=00", "R D[08]=00", "W D[08]=0C",
-        "W D[08]=00", "W U2[1]=0C", "R U2[2]=C1", "R D[09]=00", "W D[09]=00"};
+        "W D[08]=00", "W U2[1]=0C", "R U2[2]=C1", "R D[09]=20", "W D[09]=00"};
     EXPECT_EQ(Lines(trace), designed);
     for (size_t i = 1; i < trace.size(); ++i) {
         EXPECT_GE(trace[i].tick_ms - trace[i - 1].tick_ms, 10) << "before access " << i;
@@ -359,6 +359,69 @@ TEST_F(LineSettingsTest, CloseQuietsTheLineAndReopenReadsTheRateBack) {
     EXPECT_EQ(record.Dcb.ByteSize, 8);
     EXPECT_EQ(record.Dcb.XonChar, 0x11);
     EXPECT_EQ(record.Dcb.XoffChar, 0x13);
+}
+
+// Ports in every place on the chip, each programmed with options of its own.
+class PortPlaceTest : public SerialTest {
+protected:
+    void SetPortValues(int index, const Settings& values) {
+        for (const auto& [name, value] : values) {
+            store_->SetValue(PortKey(index), name, Value(value));
+        }
+    }
+};
+
+// The values written to device register `reg`, in order.
+std::vector<int> WritesTo(const std::vector<RegisterAccess>& trace, int reg) {
+    std::vector<int> values;
+    for (const RegisterAccess& a : trace) {
+        if (a.uart == 0 && a.reg == reg && a.op == RegisterAccess::Op::Write) {
+            values.push_back(a.value);
+        }
+    }
+    return values;
+}
+
+TEST_F(PortPlaceTest, IrdaOnEvenPortsKeepsItsBitsAndReceptionStaysOffToTheLastStep) {
+    PlugSerialAdapter();
+    for (const int index : {1, 3}) {
+        SCOPED_TRACE("port index " + std::to_string(index));
+        const int control = 2 * Uart(index) + 5;
+        SetPortValues(index, {{"WriteDCR", 1}, {"IrDA", 1}});
+        Chip().ClearTrace();
+        Open(index);
+        // Receive disabled, port control from the registry, IrDA bits, rate steps, receive
+        // enabled again at the end.
+        EXPECT_EQ(WritesTo(Chip().Trace(), control),
+                  (std::vector<int>{0x20, 0x20, 0x70, 0x70, 0x70, 0x50}));
+        Chip().ClearTrace();
+        ASSERT_EQ(SetDcb(
+                      index, [](DCB& d) { d.BaudRate = 115200; }, kChangeBaudRate),
+                  STATUS_SUCCESS);
+        EXPECT_EQ(WritesTo(Chip().Trace(), control),
+                  (std::vector<int>{0x70, 0x20, 0x70, 0x70, 0x70, 0x50}));
+        EXPECT_EQ(Chip().PeekDeviceRegister(static_cast<std::uint8_t>(control)), 0x50);
+    }
+}
+
+TEST_F(PortPlaceTest, SecondPortOfTheDualChipSelectsOnlyItsOwnClock) {
+    PlugSerialAdapter(platform::usbsim::ChipVariant::TwoPort);
+    Open(0);
+    ASSERT_EQ(SetDcb(
+                  0, [](DCB& d) { d.BaudRate = 9600; }, kChangeBaudRate),
+              STATUS_SUCCESS);
+    ASSERT_EQ(Chip().PeekUart(1).baud, 9600u);
+
+    // UART 3 is the chip's second port: its field is bits 3..5 of the clock select register.
+    SetPortValues(1, {{"WriteDCR", 1}, {"CLK_SEL_REG", 2}});
+    Open(1);
+    EXPECT_EQ(Chip().PeekDeviceRegister(0x13), 2 << 3);
+    ASSERT_EQ(SetDcb(
+                  1, [](DCB& d) { d.BaudRate = 115200; }, kChangeBaudRate),
+              STATUS_SUCCESS);
+    EXPECT_EQ(Chip().PeekDeviceRegister(0x13), 2 << 3);
+    EXPECT_EQ(Chip().PeekUart(1).baud, 9600u) << "the first port keeps its rate";
+    EXPECT_EQ(Chip().PeekUart(3).baud, 6000000u);
 }
 
 }  // namespace

@@ -41,9 +41,9 @@ protected:
 };
 
 TEST_F(PortFunctionsTest, OpeningANameNoPortHasStartsNothing) {
-    EXPECT_EQ(manager_->Open("COM77"), nullptr);
+    EXPECT_EQ(Manager().Open("COM77"), nullptr);
     EXPECT_EQ(Adapter(adapter_)->OpenPortCount, 0);
-    EXPECT_FALSE(manager_->IsOpen("COM77"));
+    EXPECT_FALSE(Manager().IsOpen("COM77"));
 }
 
 TEST_F(PortFunctionsTest, WriteFillsTheRingWithWrapAroundAndReportsWhatDidNotFit) {
@@ -168,16 +168,16 @@ TEST_F(PortFunctionsTest, DirectModeSendsFromTheCallersBuffer) {
 TEST_F(PortFunctionsTest, DriverQueuesComeFromTheHeapAndGoAtClose) {
     VPort& port = OpenRecord(0);
     PORT_INFO& r = port.Record();
-    const auto heap_before = kernel_->VmmHeap().OutstandingCount();
+    const auto heap_before = Kernel().VmmHeap().OutstandingCount();
     ASSERT_TRUE(port.Functions().Setup(&r, nullptr, 100, nullptr, 50));
     EXPECT_EQ(Bound(port)->PortFlags & 0x07, 0x07);
     EXPECT_EQ(r.QInSize, 100u);
     EXPECT_EQ(r.QOutSize, 50u);
     ASSERT_TRUE(port.Functions().Setup(&r, nullptr, 200, nullptr, 0));  // resized in place
     EXPECT_EQ(r.QInSize, 200u);
-    EXPECT_EQ(kernel_->VmmHeap().OutstandingCount(), heap_before + 2);
+    EXPECT_EQ(Kernel().VmmHeap().OutstandingCount(), heap_before + 2);
     port.Close();
-    EXPECT_EQ(kernel_->VmmHeap().OutstandingCount(), heap_before);
+    EXPECT_EQ(Kernel().VmmHeap().OutstandingCount(), heap_before);
     EXPECT_EQ(r.QInAddr, nullptr);
     EXPECT_EQ(r.QOutAddr, nullptr);
 }
@@ -284,9 +284,9 @@ TEST_F(PortFunctionsTest, ReceiveNotificationComesOncePerFillUpFromEmpty) {
     for (int round = 1; round <= 2; ++round) {
         SCOPED_TRACE(round);
         ASSERT_TRUE(port.Functions().Write(&r, data, 2, &count));
-        kernel_->RunFor(20);
+        Kernel().RunFor(20);
         ASSERT_TRUE(port.Functions().Write(&r, data + 2, 2, &count));
-        kernel_->RunFor(20);
+        Kernel().RunFor(20);
         EXPECT_EQ(port.Notifications(CN_RECEIVE), before + round);  // not again for "cd"
         ASSERT_TRUE(port.Functions().Read(&r, back, sizeof(back), &count));
         EXPECT_EQ(count, 4u);
@@ -314,7 +314,7 @@ TEST_F(PortFunctionsTest, ModemStatusCarriesOnlyTheLineStates) {
     VPort& port = OpenRecord(0);
     peer->SetCts(true);
     peer->SetDcd(true);
-    kernel_->RunFor(10);
+    Kernel().RunFor(10);
     ULONG status = 0;
     ASSERT_TRUE(port.Functions().GetModemStatus(&port.Record(), &status));
     EXPECT_EQ(status, 0x90u);

@@ -23,8 +23,8 @@ protected:
     NTSTATUS Send(DeviceNode* node, UCHAR minor, POWER_STATE_TYPE type, ULONG state) {
         POWER_STATE power;
         power.DeviceState = static_cast<DEVICE_POWER_STATE>(state);
-        const NTSTATUS status = kernel_->Pnp().SendPowerIrp(node, minor, type, power);
-        kernel_->DrainWorkItems();  // the device requests the adapter asked for
+        const NTSTATUS status = Kernel().Pnp().SendPowerIrp(node, minor, type, power);
+        Kernel().DrainWorkItems();  // the device requests the adapter asked for
         return status;
     }
     NTSTATUS SetDevice(ULONG state) {
@@ -95,18 +95,18 @@ TEST_F(PowerTest, SystemTransitionsRequestDeviceStatesAsDesigned) {
 }
 
 TEST_F(PowerTest, ThePowerManagerAsksEveryDeviceBeforeItSleeps) {
-    platform::wdm::PowerManager power(kernel_->Pnp());
+    platform::wdm::PowerManager power(Kernel().Pnp());
     // The armed adapter refuses, so nothing goes to sleep.
     EXPECT_EQ(power.SetSystemPowerState(PowerSystemSleeping1), STATUS_INVALID_DEVICE_STATE);
-    kernel_->DrainWorkItems();
+    Kernel().DrainWorkItems();
     EXPECT_EQ(fdo_->DevicePowerState, static_cast<ULONG>(PowerDeviceD0));
 
     fdo_->WakeArmed = 0;
     EXPECT_EQ(power.SetSystemPowerState(PowerSystemSleeping1), STATUS_SUCCESS);
-    kernel_->DrainWorkItems();
+    Kernel().DrainWorkItems();
     EXPECT_EQ(fdo_->DevicePowerState, static_cast<ULONG>(PowerDeviceD3));
     EXPECT_EQ(power.SetSystemPowerState(PowerSystemWorking), STATUS_SUCCESS);
-    kernel_->DrainWorkItems();
+    Kernel().DrainWorkItems();
     EXPECT_EQ(fdo_->DevicePowerState, static_cast<ULONG>(PowerDeviceD0));
 }
 

@@ -40,7 +40,7 @@ TEST_F(RegisterAccessTest, QueuedAccessesRunInQueueOrder) {
     MyWriteRegister(port_, 4, 0x0B);
     // A queued read answers with the shadow as it was; the fresh value lands there later.
     EXPECT_EQ(MyReadRegister(port_, 4, TRUE), 0x00);
-    kernel_->DrainWorkItems();
+    Kernel().DrainWorkItems();
 
     const std::vector<RegisterAccess> expected = {
         UartWrite(2, 3, 0x83), UartWrite(2, 0, 0x0C), UartWrite(2, 1, 0x00),
@@ -78,7 +78,7 @@ TEST_F(RegisterAccessTest, FailedAccessSilencesSynchronousAccessUntilTheNextOpen
 
     // Queued accesses still run, but their success does not hide the failure.
     MyWriteRegister(port_, 1, 0x00);
-    kernel_->DrainWorkItems();
+    Kernel().DrainWorkItems();
     EXPECT_EQ(Chip().Trace(), std::vector<RegisterAccess>{UartWrite(2, 1, 0x00)});
     EXPECT_LT(port_->LastStatus, 0);
     Chip().ClearTrace();
@@ -109,13 +109,13 @@ TEST_F(RegisterAccessTest, AccessesQueuedWhileTheQueueIsStoppedAreDroppedUnrun) 
     ASSERT_EQ(PdoStopDevice(port_), STATUS_SUCCESS);
     MyWriteRegister(port_, 4, 0x01);
     MyWriteRegister(port_, 4, 0x02);
-    kernel_->DrainWorkItems();
+    Kernel().DrainWorkItems();
     EXPECT_EQ(port_->MyPacketCount, 2);  // the worker leaves a stopped queue alone
 
     ASSERT_EQ(PdoStartDevice(port_), STATUS_SUCCESS);
     EXPECT_EQ(port_->MyPacketCount, 0);
     MyWriteRegister(port_, 4, 0x03);
-    kernel_->DrainWorkItems();
+    Kernel().DrainWorkItems();
     EXPECT_EQ(Chip().Trace(), std::vector<RegisterAccess>{UartWrite(2, 4, 0x03)});
 }
 

@@ -15,6 +15,8 @@ using platform::registry::Value;
 
 class RegistryTest : public DriverTest {
 protected:
+    void SetUp() override { LoadDriver(); }
+
     void FillSerialMap(const std::vector<std::string>& names) {
         int n = 0;
         for (const std::string& name : names) {

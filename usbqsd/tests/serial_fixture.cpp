@@ -24,7 +24,7 @@ void SerialTest::TearDown() {
 }
 
 void SerialTest::PlugSerialAdapter(platform::usbsim::ChipVariant variant) {
-    if (driver_ == nullptr) LoadDriver();
+    if (machine_ == nullptr) LoadDriver();
     adapter_ = Plug(NewChip(variant));
     ports_ = Ports(adapter_);
 }

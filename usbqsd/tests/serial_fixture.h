@@ -51,7 +51,7 @@ protected:
     // Writes `bytes` and reads until as many came back or `budget_ms` of system time passed.
     std::vector<UCHAR> Echo(int index, std::span<const UCHAR> bytes, std::int64_t budget_ms);
 
-    void Run(std::int64_t ms) { kernel_->RunFor(ms); }
+    void Run(std::int64_t ms) { Kernel().RunFor(ms); }
     // Pulls the adapter out; the ports are gone afterwards.
     void UnplugAdapter();
 

@@ -34,7 +34,7 @@ TEST_F(StatusPathTest, PipeRunsWhileAnyPortIsOpen) {
     EXPECT_EQ(fdo->UsbStatusInProgressCount, 1);
     Close(2);
     EXPECT_EQ(fdo->UsbStatusInProgressCount, 0);
-    EXPECT_EQ(kernel_->OutstandingIrps(), 0u);
+    EXPECT_EQ(Kernel().OutstandingIrps(), 0u);
 }
 
 TEST_F(StatusPathTest, ParityErrorIsLatchedAndReportedWithTheNextData) {

@@ -3,7 +3,6 @@
 #include <QDesktopServices>
 #include <QEvent>
 #include <QFrame>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <array>
@@ -11,6 +10,7 @@
 #include <string_view>
 
 #include "zmt2/app/app_icons.h"
+#include "zmt2/app/application.h"
 #include "zmt2/app/build_info.h"
 #include "zmt2/app/form_controls.h"
 
@@ -83,6 +83,7 @@ TAboutBox::TAboutBox(const AboutContents& contents, bool service_mode, QWidget* 
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint) {
     setObjectName("AboutBox");
+    setProperty("HelpContext", 2);
     setFont(ProgramFont());
     setFixedSize(kClientWidth, kClientHeight);
     setWindowTitle(QStringLiteral("О программе..."));
@@ -173,7 +174,7 @@ void TAboutBox::ContactRow(const char* name, const char* caption, const std::str
 
 void TAboutBox::FormCreate(const AboutContents& contents, bool service_mode) {
     const VersionInfo& version = *contents.Version;
-    ProductName->setText(QGuiApplication::applicationDisplayName());
+    ProductName->setText(QString::fromUtf8(kApplicationTitle));
     findChild<QLabel*>("LabelPhone")->setText(QStringLiteral("тел./факс.:"));
     setWindowTitle(QStringLiteral("О программе ") + Utf8(version.InternalName) +
                    (service_mode ? QStringLiteral(" (супервизор)") : QString()));

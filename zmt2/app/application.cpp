@@ -14,7 +14,7 @@ bool Application::notify(QObject* receiver, QEvent* event) {
     } catch (...) {
         message = QStringLiteral("Неизвестная ошибка");
     }
-    QMessageBox::critical(nullptr, applicationDisplayName(), message);
+    QMessageBox::critical(nullptr, QString::fromUtf8(kApplicationTitle), message);
     return false;
 }
 

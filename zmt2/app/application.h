@@ -5,6 +5,11 @@
 
 namespace zmt2 {
 
+// The caption of the program's message boxes. It is not Qt's application display name:
+// the window system would append that to every window's title, and the windows' own
+// captions stand alone.
+inline constexpr const char* kApplicationTitle = "Терморегистратор ZMT-2";
+
 class Application final : public QApplication {
 public:
     using QApplication::QApplication;

@@ -5,8 +5,10 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <algorithm>
 #include <functional>
 #include <tuple>
 #include <utility>
@@ -41,9 +43,60 @@ TfrmConfig::TfrmConfig(LoggerState& state, platform::profile::ProfileFile ini,
       ports_(std::move(ports)) {
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName("frmConfig");
+    setProperty("HelpContext", 11);
     setFixedSize(kClientSize.Width, kClientSize.Height);
     BuildControls();
+    FitToFont();
     FormCreate();
+}
+
+// The dialog is designed for a narrower font than some machines have: where a text needs
+// more room, its control widens, the controls to its right move along, and the groups
+// and the dialog grow with them.
+void TfrmConfig::FitToFont() {
+    const auto widen = [](QWidget& control) {
+        control.resize(std::max(control.width(), control.sizeHint().width()), control.height());
+    };
+    const auto right = [](const QWidget& control) { return control.geometry().right() + 1; };
+    // A group holds its controls with the margin it has on the right as designed.
+    const auto hold = [&](QGroupBox& group, int margin) {
+        int needed = GroupTitleWidth(group);
+        for (const QWidget* control : group.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            needed = std::max(needed, right(*control) + margin);
+        }
+        group.resize(std::max(group.width(), needed), group.height());
+    };
+
+    auto& connection = *static_cast<QGroupBox*>(cbAdapter->parentWidget());
+    int labels_right = 0;
+    for (QLabel* label : connection.findChildren<QLabel*>()) {
+        widen(*label);
+        labels_right = std::max(labels_right, right(*label));
+    }
+    for (QComboBox* list : {cbAdapter, cbPort}) {
+        list->move(std::max(list->x(), labels_right + 4), list->y());
+    }
+    hold(connection, 12);
+    btnOK->move(std::max(btnOK->x(), right(connection) + 9), btnOK->y());
+    hold(*static_cast<QGroupBox*>(cbCorrection->parentWidget()), 4);
+
+    for (QCheckBox* box : {CheckBoxComment1, CheckBoxComment2, CheckBoxDate, CheckBoxTime}) {
+        widen(*box);
+    }
+    const int second_column = std::max(right(*CheckBoxComment1), right(*CheckBoxComment2)) + 6;
+    for (QCheckBox* box : {CheckBoxDate, CheckBoxTime}) {
+        box->move(std::max(box->x(), second_column), box->y());
+    }
+    hold(*static_cast<QGroupBox*>(CheckBoxDate->parentWidget()), 5);
+    widen(*CheckBoxAskNeed);
+    widen(*CheckBoxClockStop);
+    hold(*static_cast<QGroupBox*>(CheckBoxAskNeed->parentWidget()), 2);
+
+    int width = this->width();
+    for (const QWidget* control : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        width = std::max(width, right(*control) + 2);
+    }
+    setFixedWidth(width);
 }
 
 void TfrmConfig::BuildControls() {

@@ -43,6 +43,7 @@ protected:
 
 private:
     void BuildControls();
+    void FitToFont();
     void FormCreate();
     void ShowCorrection();
     // The port list for an adapter of serial or parallel ports: the ports found, the

@@ -1,16 +1,23 @@
 #include "zmt2/app/confirmation.h"
 
-#include <QGuiApplication>
 #include <QMessageBox>
+
+#include "zmt2/app/application.h"
 
 namespace zmt2 {
 
+std::unique_ptr<QMessageBox> MakeQuestionBox(QWidget* parent, const QString& question,
+                                             bool default_yes) {
+    auto box =
+        std::make_unique<QMessageBox>(QMessageBox::Question, QString::fromUtf8(kApplicationTitle),
+                                      question, QMessageBox::Yes | QMessageBox::No, parent);
+    box->setDefaultButton(default_yes ? QMessageBox::Yes : QMessageBox::No);
+    box->setWindowModality(Qt::ApplicationModal);
+    return box;
+}
+
 bool AskInMessageBox(QWidget* parent, const QString& question, bool default_yes) {
-    QMessageBox box(QMessageBox::Question, QGuiApplication::applicationDisplayName(), question,
-                    QMessageBox::Yes | QMessageBox::No, parent);
-    box.setDefaultButton(default_yes ? QMessageBox::Yes : QMessageBox::No);
-    box.setWindowModality(Qt::ApplicationModal);
-    return box.exec() == QMessageBox::Yes;
+    return MakeQuestionBox(parent, question, default_yes)->exec() == QMessageBox::Yes;
 }
 
 }  // namespace zmt2

@@ -17,6 +17,7 @@
 #include "zmt2/files/histogram_classes.h"
 #include "zmt2/files/mission_text_format.h"
 #include "zmt2/logger/event_log.h"
+#include "zmt2/logger/sample_time.h"
 #include "zmt2/logger/text_format.h"
 
 namespace zmt2 {
@@ -53,6 +54,7 @@ void SetColumns(StringGrid& grid, const std::vector<Column>& columns) {
         grid.SetColWidth(col, column.width);
         grid.SetCell(col, 0, QString::fromUtf8(column.heading));
     }
+    grid.FitColumnsToTexts();
 }
 
 void PutOnClipboard(const QString& text) {
@@ -155,6 +157,7 @@ void DataTab::TableHistDiapasonFill() {
         StringGridHist->SetCell(0, bin + 1, FromUtf8(files::HistogramClassLabel(kind, bin)));
     }
     StringGridHist->EndUpdate();
+    StringGridHist->FitColumnsToTexts();
 }
 
 bool DataTab::MinutesView() const {
@@ -191,8 +194,6 @@ void DataTab::FillLogGrid() {
     const bool humidity = ProfileOf(state_.ChipType).Humidity;
     const int decimals = humidity && state_.ServiceMode && !minutes ? 2 : 1;
     StringGridLog->BeginUpdate();
-    // The sample times are summed up period by period, from the first sample's time.
-    DateTime time = mission.FirstSampleTime;
     for (int i = 0; i < samples; ++i) {
         const auto sample = static_cast<std::size_t>(i);
         const int row = i + 1;
@@ -200,8 +201,9 @@ void DataTab::FillLogGrid() {
         if (minutes) {
             StringGridLog->SetCell(col++, row, QString::number(i * state_.SampleRate));
         } else {
+            const DateTime time = SampleTime(mission.FirstSampleTime, mission.SampleInterval, i);
             StringGridLog->SetCell(col++, row, FromUtf8(LogDateText(time, humidity)));
-            StringGridLog->SetCell(col++, row, FromUtf8(LogTimeText(time)));
+            StringGridLog->SetCell(col++, row, FromUtf8(files::FormatHhMm(time)));
         }
         StringGridLog->SetCell(col++, row,
                                FromUtf8(FormatFloat(mission.Temperatures[sample], decimals)));
@@ -209,9 +211,9 @@ void DataTab::FillLogGrid() {
             StringGridLog->SetCell(col, row,
                                    FromUtf8(FormatFloat(mission.Humidities[sample], decimals)));
         }
-        time += static_cast<double>(mission.SampleInterval);
     }
     StringGridLog->EndUpdate();
+    StringGridLog->FitColumnsToTexts();
     // A view that followed the end of the log keeps following it.
     const int last = StringGridLog->RowCount() - 1;
     if (StringGridLog->Row() > last - 4) StringGridLog->SelectRow(last);

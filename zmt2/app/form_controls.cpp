@@ -13,6 +13,7 @@ namespace zmt2 {
 namespace {
 
 constexpr int kFontPixels = 11;
+constexpr int kGroupTitleMargins = 16;  // the title starts a few pixels in from the corner
 
 struct HintParts {
     QString Short;
@@ -27,6 +28,10 @@ HintParts SplitHint(const char* hint) {
 }
 
 }  // namespace
+
+int GroupTitleWidth(const QGroupBox& group) {
+    return group.fontMetrics().horizontalAdvance(group.title()) + kGroupTitleMargins;
+}
 
 QFont ProgramFont() {
     QFont font;

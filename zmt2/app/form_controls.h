@@ -34,6 +34,9 @@ QCheckBox* MakeCheckBox(QWidget* parent, const char* name, const char* caption, 
                         const char* hint = "");
 QGroupBox* MakeGroupBox(QWidget* parent, const char* name, const char* caption, QRect geometry);
 
+// The width a group needs for its title.
+int GroupTitleWidth(const QGroupBox& group);
+
 // A spin edit whose value changes only through its arrow buttons and arrow keys; its
 // text cannot be typed over and is not selected when the edit gets the focus.
 class ArrowSpinEdit final : public QSpinBox {

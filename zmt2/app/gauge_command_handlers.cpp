@@ -5,13 +5,14 @@
 namespace zmt2 {
 
 GaugeCommandHandlers::GaugeCommandHandlers(TfrmGauge& form, LoggerState& state,
-                                           platform::Clock& clock, std::string program_folder,
+                                           platform::Clock& clock, std::string documents_folder,
                                            std::unique_ptr<files::FileCommandDialogs> dialogs)
     : QObject(&form),
       form_(form),
       state_(state),
       dialogs_(dialogs ? std::move(dialogs) : std::make_unique<files::QtFileCommandDialogs>(&form)),
-      files_(state, *dialogs_, clock, std::move(program_folder)) {
+      files_(state, *dialogs_, clock,
+             files::MissionFolder(form.Ini(), std::move(documents_folder))) {
     GaugeCommands& commands = form.Commands();
     commands.OpenMission = [this] { OpenMission(); };
     commands.SaveMission = [this] { files_.Save(Comments(), [this] { form_.ShowDataTab(); }); };

@@ -4,7 +4,7 @@
 // zmt2/charts. Created right after the main window, it wires TfrmGauge::Commands() and
 // belongs to the window from then on (a child object, gone with it).
 //
-//   new GaugeCommandHandlers(form, state, clock, program_folder);
+//   new GaugeCommandHandlers(form, state, clock, documents_folder);
 //
 // The graph, histogram and statistics windows are created by the worker's synchronised
 // calls once no download is pending (TfrmGauge::OpenGraph and the others); of each only
@@ -29,10 +29,11 @@ class TfrmGauge;
 
 class GaugeCommandHandlers final : public QObject {
 public:
-    // `program_folder`: where the file dialogs open first. `dialogs`: how the file
-    // commands ask and tell; by default Qt's dialogs, modal to the main window.
+    // `documents_folder`: where the file dialogs open while ZMT2.ini keeps no folder of
+    // a mission file. `dialogs`: how the file commands ask and tell; by default Qt's
+    // dialogs, modal to the main window.
     GaugeCommandHandlers(TfrmGauge& form, LoggerState& state, platform::Clock& clock,
-                         std::string program_folder,
+                         std::string documents_folder,
                          std::unique_ptr<files::FileCommandDialogs> dialogs = {});
 
     // The open windows (null when closed).

@@ -22,6 +22,8 @@
 #include "zmt2/app/app_icons.h"
 #include "zmt2/app/data_tab.h"
 #include "zmt2/app/form_controls.h"
+#include "zmt2/app/help_desk.h"
+#include "zmt2/app/help_topics.h"
 #include "zmt2/app/start_stop_tab.h"
 #include "zmt2/app/status_tab.h"
 #include "zmt2/settings/startup_settings.h"
@@ -88,6 +90,10 @@ void TfrmGauge::BuildControls(QWidget& client) {
     status_tab_ = new StatusTab(state_, PageControl);
     data_tab_ = new DataTab(state_, PageControl);
     start_tab_ = new StartStopTab(state_, PageControl);
+    SetHelpTopic(*this, "main.html");
+    SetHelpTopic(*status_tab_, "status.html");
+    SetHelpTopic(*data_tab_, "data.html");
+    SetHelpTopic(*start_tab_, "startstop.html");
     PageControl->addTab(status_tab_, QStringLiteral("Состояние"));
     PageControl->addTab(data_tab_, QStringLiteral("Данные"));
     PageControl->addTab(start_tab_, QStringLiteral("Старт/стоп"));
@@ -138,7 +144,11 @@ void TfrmGauge::BuildControls(QWidget& client) {
 
 void TfrmGauge::FormCreate() {
     state_.IniPath = paths_.IniPath;
-    QGuiApplication::setApplicationDisplayName(QString::fromUtf8(kApplicationTitle));
+    const QString program_folder = QCoreApplication::applicationDirPath();
+    help_ = new HelpDesk(
+        FindHelpFolder({QString::fromStdString(paths_.HelpFolder), program_folder + "/Help",
+                        program_folder + "/../share/zmt2/help"}),
+        this);
     setWindowTitle(QStringLiteral("ZMT-2. Регистратор не подключен"));
     // The program's own numbers come from FormatFloat, which always writes a decimal
     // comma; Qt's number fields follow the default locale, which gets one as well.
@@ -148,7 +158,7 @@ void TfrmGauge::FormCreate() {
     adjustSize();
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     const PositionPx position = ReadWindowPosition(
-        ini_, "FormMain", {screen.width(), screen.height()}, {width(), height()});
+        ini_.Read(), "FormMain", {screen.width(), screen.height()}, {width(), height()});
     move(position.Left, position.Top);
 
     LoadStartupSettings(ini_, state_);

@@ -19,6 +19,7 @@
 #include "platform/clock/clock.h"
 #include "platform/onewire/adapter_library.h"
 #include "platform/profile/profile_file.h"
+#include "zmt2/app/application.h"
 #include "zmt2/app/confirmation.h"
 #include "zmt2/app/gauge_commands.h"
 #include "zmt2/app/gauge_window_bridge.h"
@@ -42,17 +43,17 @@ class QToolButton;
 namespace zmt2 {
 
 class DataTab;
+class HelpDesk;
 class StartStopTab;
 class StatusTab;
-
-inline constexpr const char* kApplicationTitle = "Терморегистратор ZMT-2";
 
 class TfrmGauge final : public QMainWindow, public GaugeWindowSync {
     Q_OBJECT
 
 public:
     // Runs the start-up (FormCreate) and shows the window. `current_directory`: the
-    // folder of ZMT2.ini and the help files.
+    // folder of ZMT2.ini and of the help folder (which, when missing there, is looked for
+    // beside the program and in its installed data).
     TfrmGauge(LoggerState& state, platform::onewire::AdapterLibrary& library,
               platform::Clock& clock, const std::string& current_directory,
               QWidget* parent = nullptr);
@@ -109,6 +110,8 @@ public:
     // Handles to the two refresh events, for the graph and the histogram window.
     platform::AutoResetEvent GrRefreshEvent() const;
     platform::AutoResetEvent HstRefreshEvent() const;
+    // The help, opened by F1 in any window and by the help commands.
+    HelpDesk& Help() { return *help_; }
     // ZMT2.ini, where the secondary windows keep their positions.
     const platform::profile::ProfileFile& Ini() const { return ini_; }
     // The log grid's selected rows, if any.
@@ -173,6 +176,7 @@ private:
     const platform::profile::ProfileFile ini_;
     GaugeCommands commands_;
     Confirmation confirmation_;
+    HelpDesk* help_ = nullptr;
     QString status_text_;  // the program's own status bar text, under passing hints
     bool activating_page_ = false;
     bool calibration_open_ = false;

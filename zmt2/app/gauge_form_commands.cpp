@@ -14,7 +14,8 @@
 #include "zmt2/app/data_tab.h"
 #include "zmt2/app/form_controls.h"
 #include "zmt2/app/gauge_form.h"
-#include "zmt2/app/help_file.h"
+#include "zmt2/app/help_desk.h"
+#include "zmt2/app/help_topics.h"
 #include "zmt2/app/start_stop_tab.h"
 #include "zmt2/app/status_tab.h"
 
@@ -312,12 +313,13 @@ void TfrmGauge::MenuStopClockClick() {
     PollAtOnce();
 }
 
+// The help of the tab shown.
 void TfrmGauge::SpeedButtonHelpClick() {
-    OpenHelpFile(paths_.WinHelp);
+    help_->Show(HelpTopicOf(PageControl->currentWidget()));
 }
 
 void TfrmGauge::MenuHelpChmClick() {
-    OpenHelpFile(paths_.HtmlHelp);
+    help_->Show(QString::fromUtf8(kHelpContents));
 }
 
 void TfrmGauge::MenuAboutClick() {

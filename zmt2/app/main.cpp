@@ -1,6 +1,6 @@
 // ZMT2: the desktop program for ZMT-2 temperature and humidity loggers.
-#include <QCoreApplication>
 #include <QMessageBox>
+#include <QStandardPaths>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -18,6 +18,7 @@
 #include "zmt2/app/form_controls.h"
 #include "zmt2/app/gauge_command_handlers.h"
 #include "zmt2/app/gauge_form.h"
+#include "zmt2/app/qt_translations.h"
 #include "zmt2/logger/logger_state.h"
 #include "zmt2/settings/command_line.h"
 
@@ -49,6 +50,12 @@ int main(int argc, char** argv) {
     zmt2::Application application(qt_argc, argv);
     // Desktops match the windows to the menu entry zmt2.desktop by this name.
     zmt2::Application::setDesktopFileName(QStringLiteral("zmt2"));
+    if (!zmt2::LoadQtTranslations(application)) {
+        std::fputs(
+            "ZMT2: Qt's Russian translations are missing (qt6-translations-l10n); "
+            "Qt's own dialogs speak English.\n",
+            stderr);
+    }
     // Every window and message box of the program is laid out for this font.
     zmt2::Application::setFont(zmt2::ProgramFont());
 
@@ -65,8 +72,9 @@ int main(int argc, char** argv) {
     zmt2::LoggerState& state = zmt2::GlobalLoggerState();
     platform::Clock& clock = platform::SystemClock::Instance();
     zmt2::TfrmGauge form(state, *library, clock, std::filesystem::current_path().string());
-    new zmt2::GaugeCommandHandlers(form, state, clock,
-                                   QCoreApplication::applicationDirPath().toStdString());
+    new zmt2::GaugeCommandHandlers(
+        form, state, clock,
+        QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation).toStdString());
     zmt2::WireDialogCommands(form, state);
     return application.exec();
 }

@@ -63,6 +63,11 @@ StartStopTab::StartStopTab(LoggerState& state, QWidget* parent) : QWidget(parent
                                     {5, 96, 217, 17},
                                     "Установка часов регистратора по часам компьютера|Установка "
                                     "часов регистратора по часам компьютера");
+    // The widest text of the group: where the font needs more room, the box moves left
+    // towards the frame.
+    const int box_width = std::max(CheckBoxSetClock->width(), CheckBoxSetClock->sizeHint().width());
+    CheckBoxSetClock->setGeometry(std::min(CheckBoxSetClock->x(), clock->width() - 2 - box_width),
+                                  CheckBoxSetClock->y(), box_width, CheckBoxSetClock->height());
     CheckBoxSetClock->setChecked(true);
     connect(CheckBoxSetClock, &QCheckBox::clicked, this, [this] { PickerChange(); });
 

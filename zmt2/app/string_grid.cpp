@@ -3,6 +3,7 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QProxyStyle>
+#include <QStyle>
 #include <algorithm>
 
 namespace zmt2 {
@@ -11,13 +12,13 @@ namespace {
 constexpr int kRowHeight = 14;
 constexpr int kDefaultColWidth = 50;
 
-// Headings as close to the section's edge as the cells' texts, so that narrow columns
-// show them whole.
-class CompactHeaderStyle final : public QProxyStyle {
+// Texts two pixels in from the cell's edges and headings as close, as the grids are
+// designed, so that narrow columns show them whole.
+class CompactGridStyle final : public QProxyStyle {
 public:
     int pixelMetric(PixelMetric metric, const QStyleOption* option,
                     const QWidget* widget) const override {
-        if (metric == PM_HeaderMargin) return 1;
+        if (metric == PM_HeaderMargin || metric == PM_FocusFrameHMargin) return 1;
         return QProxyStyle::pixelMetric(metric, option, widget);
     }
 };
@@ -114,9 +115,10 @@ StringGrid::StringGrid(QWidget* parent) : QTableView(parent) {
     header->setHighlightSections(false);
     header->setSectionsClickable(false);
     header->setFixedHeight(kRowHeight + 2);
-    auto* header_style = new CompactHeaderStyle;
-    header_style->setParent(header);
-    header->setStyle(header_style);
+    auto* grid_style = new CompactGridStyle;
+    grid_style->setParent(this);
+    setStyle(grid_style);
+    header->setStyle(grid_style);
     setShowGrid(true);
     setWordWrap(false);
     setTextElideMode(Qt::ElideNone);
@@ -149,6 +151,47 @@ void StringGrid::SetColWidth(int col, int width) {
 
 int StringGrid::ColWidth(int col) const {
     return columnWidth(col);
+}
+
+void StringGrid::FitColumnsToTexts() {
+    const QFontMetrics cells(font());
+    const QFontMetrics headings(horizontalHeader()->font());
+    const int cell_margin =
+        2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1);
+    const int heading_margin = 2 * horizontalHeader()->style()->pixelMetric(
+                                       QStyle::PM_HeaderMargin, nullptr, horizontalHeader());
+    const int cols = ColCount();
+    std::vector<int> needed(static_cast<std::size_t>(cols));
+    std::vector<int> widths(static_cast<std::size_t>(cols));
+    int missing = 0;
+    for (int col = 0; col < cols; ++col) {
+        const auto c = static_cast<std::size_t>(col);
+        int need = headings.horizontalAdvance(Cell(col, 0)) + heading_margin;
+        for (int row = 1; row < RowCount(); ++row) {
+            need = std::max(need, cells.horizontalAdvance(Cell(col, row)) + cell_margin);
+        }
+        needed[c] = need;
+        widths[c] = std::max(ColWidth(col), need);
+        missing += widths[c] - ColWidth(col);
+    }
+    // The room to spare goes to the cut columns, from the roomiest column first.
+    while (missing > 0) {
+        int roomiest = -1;
+        for (int col = 0; col < cols; ++col) {
+            const auto c = static_cast<std::size_t>(col);
+            if (widths[c] > needed[c] &&
+                (roomiest < 0 ||
+                 widths[c] - needed[c] > widths[static_cast<std::size_t>(roomiest)] -
+                                             needed[static_cast<std::size_t>(roomiest)])) {
+                roomiest = col;
+            }
+        }
+        if (roomiest < 0) break;
+        const auto r = static_cast<std::size_t>(roomiest);
+        --widths[r];
+        --missing;
+    }
+    for (int col = 0; col < cols; ++col) SetColWidth(col, widths[static_cast<std::size_t>(col)]);
 }
 
 int StringGrid::Row() const {

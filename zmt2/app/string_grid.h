@@ -50,6 +50,10 @@ public:
     void SetRowCount(int rows);
     void SetColWidth(int col, int width);
     int ColWidth(int col) const;
+    // Widens each column whose heading or cells would be cut, in the grid's font, to its
+    // widest text, taking the width from columns with room to spare: the columns keep
+    // their total width where the texts allow.
+    void FitColumnsToTexts();
 
     QString Cell(int col, int row) const { return model_.Cell(col, row); }
     void SetCell(int col, int row, QString text) { model_.SetCell(col, row, std::move(text)); }

@@ -6,6 +6,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
+#include <algorithm>
 #include <span>
 #include <tuple>
 #include <utility>
@@ -30,6 +32,8 @@ constexpr int kValueWidth = 92;
 constexpr int kCodeLeft = 160;
 constexpr int kCodeWidth = 38;
 constexpr int kRowHeight = 21;
+constexpr int kButtonWidth = 96;
+constexpr int kButtonGap = 7;
 constexpr int kSeparatorAfter = 4;
 
 constexpr std::array<const char*, 2> kPageNumbers{"18", "19"};
@@ -43,6 +47,13 @@ std::span<std::uint8_t, 32> Image(LoggerState& state, int page) {
                      : std::span<std::uint8_t, 32>(state.CalibrationPage19);
 }
 
+// The designed width, or more where the font needs it for the caption.
+int ButtonWidth(const QPushButton& button) {
+    const int margin = button.style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, &button);
+    return std::max(kButtonWidth,
+                    button.fontMetrics().horizontalAdvance(button.text()) + 2 * margin);
+}
+
 }  // namespace
 
 TfrmCalibr::TfrmCalibr(LoggerState& state, platform::profile::ProfileFile ini, QWidget* parent)
@@ -53,6 +64,7 @@ TfrmCalibr::TfrmCalibr(LoggerState& state, platform::profile::ProfileFile ini, Q
       ini_(std::move(ini)) {
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName("frmCalibr");
+    setProperty("HelpTopic", "calibration.html");
     setWindowTitle("Калибровка");
     setFixedSize(kClientSize.Width, kClientSize.Height);
     FormCreate();
@@ -77,13 +89,13 @@ void TfrmCalibr::FormCreate() {
           std::tuple{&btnDefault, "btnDefault", "По умолчанию", &TfrmCalibr::btnDefaultClick}}) {
         *button = new QPushButton(QString::fromUtf8(caption), this);
         (*button)->setObjectName(name);
-        (*button)->setGeometry(left, button_top, 96, 25);
+        (*button)->setGeometry(left, button_top, ButtonWidth(**button), 25);
         connect(*button, &QPushButton::clicked, this, handler);
-        left += 103;
+        left += (*button)->width() + kButtonGap;
     }
     btnClose = new QPushButton("Закрыть", this);
     btnClose->setObjectName("btnClose");
-    btnClose->setGeometry(left, button_top, 96, 25);
+    btnClose->setGeometry(left, button_top, ButtonWidth(*btnClose), 25);
     connect(btnClose, &QPushButton::clicked, this, &QWidget::close);
 
     ShowValues();
@@ -93,16 +105,25 @@ void TfrmCalibr::FormCreate() {
 
 void TfrmCalibr::BuildPage(int page, QWidget& group) {
     const QString suffix = QString::fromUtf8(kPageNumbers[page]);
+    // The names take the room their font needs; the value edits give it up.
+    int label_width = kValueLeft - kLabelLeft - 4;
+    for (const auto& field : kCalibrationFields) {
+        // As a label measures its text, with the glyphs' overhang.
+        const QRect text = fontMetrics().boundingRect(
+            QRect(0, 0, 1000, kRowHeight), Qt::TextSingleLine, QString::fromUtf8(field.Name));
+        label_width = std::max(label_width, text.width());
+    }
+    const int value_left = kLabelLeft + label_width + 4;
     for (int field = 0; field < kCalibrationValues; ++field) {
         const QString name = QString::fromUtf8(kCalibrationFields[field].Name);
         const int top = RowTop(field);
         auto* label = new QLabel(name, &group);
         label->setObjectName("Label" + name + suffix);
-        label->setGeometry(kLabelLeft, top, kValueLeft - kLabelLeft - 4, kRowHeight);
+        label->setGeometry(kLabelLeft, top, label_width, kRowHeight);
 
         auto* value = new QLineEdit(&group);
         value->setObjectName("EditValue" + name + suffix);
-        value->setGeometry(kValueLeft, top, kValueWidth, kRowHeight);
+        value->setGeometry(value_left, top, kValueLeft + kValueWidth - value_left, kRowHeight);
         value->setEnabled(false);
         value_edits_[page][field] = value;
 

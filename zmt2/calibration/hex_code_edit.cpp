@@ -30,6 +30,7 @@ QString ClipboardText(QClipboard::Mode mode) {
 }  // namespace
 
 HexCodeEdit::HexCodeEdit(QWidget* parent) : QLineEdit(parent) {
+    setMaxLength(4);  // a code is four digits; a fifth would go unread
     setAcceptDrops(false);
 }
 

@@ -3,6 +3,7 @@
 // moment. The windows run outside the worker's synchronised calls, so they take the copy
 // under the state's lock and never see a mission that a download is replacing.
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <vector>
 
@@ -17,7 +18,7 @@ struct ChartMission {
     std::vector<float> Temperatures;  // one per sample, oldest first
     std::vector<float> Humidities;    // as many as temperatures
     DateTime FirstSampleTime = 0.0;
-    float SampleInterval = 0.0f;  // days
+    std::chrono::seconds SampleInterval{0};
     std::array<std::uint16_t, kHistogramClasses> Histogram{};
 };
 

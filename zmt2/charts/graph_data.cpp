@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <span>
 
-#include "zmt2/files/mission_text_format.h"
 #include "zmt2/logger/ds1923.h"
+#include "zmt2/logger/sample_time.h"
 
 namespace zmt2::charts {
 namespace {
@@ -30,8 +30,11 @@ private:
 
 GraphData ComputeGraphData(const ChartMission& mission, const SeriesChoice& choice) {
     const auto count = static_cast<int>(mission.Temperatures.size());
-    const std::vector<DateTime> times =
-        files::AccumulatedSampleTimes(mission.FirstSampleTime, mission.SampleInterval, count);
+    std::vector<DateTime> times;
+    times.reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        times.push_back(SampleTime(mission.FirstSampleTime, mission.SampleInterval, i));
+    }
     const bool humidity = ProfileOf(mission.ChipType).Humidity;
 
     GraphData data;

@@ -39,7 +39,7 @@ struct GraphData {
     std::optional<TimeRange> TimeExtent;  // none when nothing is drawn
 };
 
-// Samples follow each other by the sample interval, added up from the first sample's time.
+// Each sample stands at its SampleTime.
 GraphData ComputeGraphData(const ChartMission& mission, const SeriesChoice& choice);
 
 }  // namespace zmt2::charts

@@ -47,6 +47,7 @@ TfrmGraphic::TfrmGraphic(LoggerState& state, platform::AutoResetEvent gr_refresh
       gr_refresh_(std::move(gr_refresh)),
       settings_(std::move(settings)) {
     setAttribute(Qt::WA_DeleteOnClose);
+    setProperty("HelpContext", kHelpContextWindow);
     setWindowTitle("График");
     BuildChart();
     BuildControls();
@@ -93,6 +94,8 @@ void TfrmGraphic::BuildControls() {
 
     btnOK = new QPushButton("OK", this);
     btnPrint = new QPushButton("Печатать", this);
+    btnOK->setProperty("HelpContext", kHelpContextWindow);
+    btnPrint->setProperty("HelpContext", kHelpContextPrint);
     connect(btnOK, &QPushButton::clicked, this, &QWidget::close);
     connect(btnPrint, &QPushButton::clicked, this, [this] { PrintWithPreview(*ChartView_, this); });
 

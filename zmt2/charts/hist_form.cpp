@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <QtCharts/QChartView>
 
+#include "zmt2/charts/chart_look.h"
 #include "zmt2/charts/chart_output.h"
 #include "zmt2/charts/form_geometry.h"
 #include "zmt2/charts/histogram_chart.h"
@@ -37,6 +38,7 @@ TfrmHist::TfrmHist(LoggerState& state, platform::AutoResetEvent hst_refresh, Cha
       hst_refresh_(std::move(hst_refresh)),
       settings_(std::move(settings)) {
     setAttribute(Qt::WA_DeleteOnClose);
+    setProperty("HelpContext", kHelpContextWindow);
     setWindowTitle("Гистограмма");
     BuildChart();
     BuildControls();
@@ -74,6 +76,8 @@ void TfrmHist::BuildChart() {
 void TfrmHist::BuildControls() {
     btnOK = new QPushButton("OK", this);
     btnPrint = new QPushButton("Печать", this);
+    btnOK->setProperty("HelpContext", kHelpContextWindow);
+    btnPrint->setProperty("HelpContext", kHelpContextPrint);
     connect(btnOK, &QPushButton::clicked, this, &QWidget::close);
     connect(btnPrint, &QPushButton::clicked, this, [this] { PrintWithPreview(*ChartView_, this); });
     Timer = new QTimer(this);

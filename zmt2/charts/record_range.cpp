@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "zmt2/logger/sample_time.h"
+
 namespace zmt2::charts {
 namespace {
 
@@ -36,11 +38,9 @@ RecordRange MoveLastRecord(RecordRange range, int value, int sample_count) {
     return range;
 }
 
-RecordTimes TimesOf(RecordRange range, DateTime first_sample_time, float sample_interval) {
-    RecordTimes times;
-    times.First = first_sample_time + (range.First - 1) * static_cast<double>(sample_interval);
-    times.Last = times.First + (range.Last - range.First) * static_cast<double>(sample_interval);
-    return times;
+RecordTimes TimesOf(RecordRange range, DateTime first_sample_time, std::chrono::seconds period) {
+    return {SampleTime(first_sample_time, period, range.First - 1),
+            SampleTime(first_sample_time, period, range.Last - 1)};
 }
 
 SampleStatistics StatisticsOf(std::span<const float> temperatures, RecordRange range) {

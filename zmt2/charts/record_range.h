@@ -1,6 +1,7 @@
 #pragma once
 // The statistics dialog's range of records: the first and the last sample (1-based,
 // inclusive) over which it computes, with 1 <= first <= last <= the sample count.
+#include <chrono>
 #include <optional>
 #include <span>
 
@@ -36,7 +37,7 @@ struct RecordTimes {
     DateTime First = 0.0;
     DateTime Last = 0.0;
 };
-RecordTimes TimesOf(RecordRange range, DateTime first_sample_time, float sample_interval);
+RecordTimes TimesOf(RecordRange range, DateTime first_sample_time, std::chrono::seconds period);
 
 struct SampleStatistics {
     float Minimum = 0.0f;

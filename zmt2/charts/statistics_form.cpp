@@ -66,6 +66,7 @@ TfrmStatistics::TfrmStatistics(LoggerState& state, platform::profile::ProfileFil
       mission_(TakeChartMission(state)),
       range_(InitialRecordRange(static_cast<int>(mission_.Temperatures.size()), selection)) {
     setAttribute(Qt::WA_DeleteOnClose);
+    setProperty("HelpContext", 10);
     setWindowTitle("Статистика");
     setFixedSize(kClientSize.Width, kClientSize.Height);
     RestoreFormPosition(*this, ini_, kSection, kClientSize);

@@ -16,15 +16,16 @@ int Bounded(int value, int minimum, int screen) {
 WindowGeometry ReadWindowGeometry(const platform::profile::ProfileFile& ini,
                                   std::string_view section, ExtentPx screen, ExtentPx design,
                                   ExtentPx minimum) {
+    const platform::profile::ProfileSnapshot values = ini.Read();
     WindowGeometry geometry;
     geometry.Size.Width =
-        Bounded(ReadInteger(ini, section, "Width", design.Width), minimum.Width, screen.Width);
+        Bounded(ReadInteger(values, section, "Width", design.Width), minimum.Width, screen.Width);
     geometry.Size.Height =
-        Bounded(ReadInteger(ini, section, "Height", design.Height), minimum.Height, screen.Height);
-    geometry.Position = ReadWindowPosition(ini, section, screen, geometry.Size);
+        Bounded(ReadInteger(values, section, "Height", design.Height), minimum.Height, screen.Height);
+    geometry.Position = ReadWindowPosition(values, section, screen, geometry.Size);
     // A window as high as the screen has no 25 pixels to spare below it.
     geometry.Position.Top = std::max(geometry.Position.Top, 0);
-    geometry.Maximized = ReadFlag(ini, section, "Maximized", false);
+    geometry.Maximized = ReadFlag(values, section, "Maximized", false);
     return geometry;
 }
 

@@ -209,7 +209,7 @@ CliArguments ParseCliArguments(const std::vector<std::string>& given) {
     static const OptionTable kGlobal{{"--emulate", true},        {"--emulator-state", true},
                                      {"--emulator-speed", true}, {"--ini", true},
                                      {"--json", false},          {"--help", false},
-                                     {"--version", false}};
+                                     {"--version", false},       {"--standard-speed", false}};
     std::vector<std::string> arguments = given;
     std::replace(arguments.begin(), arguments.end(), std::string("-h"), std::string("--help"));
 
@@ -239,12 +239,13 @@ CliArguments ParseCliArguments(const std::vector<std::string>& given) {
     }
     if (wants_help_or_version()) return result;
 
-    // The emulator options mean what they mean to the program.
+    // The emulator and speed options mean what they mean to the program.
     std::vector<std::string> program_options;
     for (const char* name : {"--emulate", "--emulator-state", "--emulator-speed"}) {
         if (global.contains(name))
             program_options.push_back(std::string(name) + "=" + global[name]);
     }
+    if (global.contains("--standard-speed")) program_options.emplace_back("--standard-speed");
     try {
         result.Library = zmt2::ParseCommandLine(program_options).Library;
     } catch (const std::invalid_argument& error) {

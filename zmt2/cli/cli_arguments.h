@@ -4,7 +4,8 @@
 //   zmt2-cli [OPTION]... COMMAND [COMMAND OPTION]...
 //
 // The program's options (--emulate, --emulator-state, --emulator-speed, --ini, --json,
-// --help, --version) stand before or after the command, the command's own after it.
+// --standard-speed, --help, --version) stand before or after the command, the command's
+// own after it.
 // Every option takes its value either after "=" or as the next argument. Checks that
 // need no logger (the period's limits, a well-formed date) are made here; the limits that
 // depend on the logger (its range, its clock) when it has answered.
@@ -39,6 +40,8 @@ inline constexpr const char* kHelp =
     "                         ds1922l, ds1922t, type0\n"
     "  --emulator-state FILE  the emulated logger keeps its clock, mission and memory\n"
     "  --emulator-speed N     its clock runs N times faster\n"
+    "  --standard-speed       the 1-Wire line at standard speed only and the serial\n"
+    "                         adapter at 9600 baud (long or noisy lines)\n"
     "  -h, --help             show this help and exit\n"
     "      --version          show the version and exit\n"
     "\n"

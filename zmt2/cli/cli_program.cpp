@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "platform/onewire/models/state/state_codec.h"
 #include "platform/profile/profile_file.h"
 #include "zmt2/app/build_info.h"
 #include "zmt2/cli/cli_commands.h"
@@ -14,6 +15,25 @@
 
 namespace zmt2::cli {
 namespace {
+
+void RunAction(const CommandContext& context) {
+    switch (context.Arguments.Action) {
+        case Command::Status:
+            return RunStatus(context);
+        case Command::Measure:
+            return RunMeasure(context);
+        case Command::Download:
+            return RunDownload(context);
+        case Command::Start:
+            return RunStart(context);
+        case Command::Stop:
+            return RunStop(context);
+        case Command::SetClock:
+            return RunSetClock(context);
+        case Command::Plot:
+            return RunPlot(context);
+    }
+}
 
 // The adapter type and port come from ZMT2.ini; the temperature correction of a
 // family-0x21 logger lives in the logger's memory, where the worker reads it.
@@ -30,28 +50,18 @@ void RunCommand(const CliArguments& arguments, const CliEnvironment& environment
     std::unique_ptr<platform::onewire::AdapterLibrary> library;
     try {
         library = environment.MakeLibrary(options);
+    } catch (const platform::onewire::models::StateFileWriteError& error) {
+        throw CliError(ExitStatus::Output, error.what());
     } catch (const std::exception& error) {
         throw CliError(ExitStatus::Adapter, std::string("adapter: ") + error.what());
     }
 
     const CommandContext context{arguments, *state,          *library,        environment.Clock,
                                  ini,       environment.Out, environment.Err, environment.DrawChart};
-    switch (arguments.Action) {
-        case Command::Status:
-            return RunStatus(context);
-        case Command::Measure:
-            return RunMeasure(context);
-        case Command::Download:
-            return RunDownload(context);
-        case Command::Start:
-            return RunStart(context);
-        case Command::Stop:
-            return RunStop(context);
-        case Command::SetClock:
-            return RunSetClock(context);
-        case Command::Plot:
-            return RunPlot(context);
-    }
+    RunAction(context);
+    // An emulated logger that could not save its state has lost what the command did.
+    const std::string notice = library->LastNotice();
+    if (!options.emulate.empty() && !notice.empty()) throw CliError(ExitStatus::Output, notice);
 }
 
 // Also when the command line could not be parsed.

@@ -38,11 +38,11 @@ void ConsoleWindow::ShowStatusBar(const FormCaptions& captions) {
     // The failure texts may carry what the library adds after a colon.
     if (text.starts_with(kNoLoggerText)) {
         cycle_failed_ = true;
-        failure_ = last_text_ == kLinkOkText || last_text_.empty() ? text : last_text_;
+        failure_ = last_text_.starts_with(kLinkOkText) || last_text_.empty() ? text : last_text_;
     } else if (after_red_lamp) {
         // The worker shows a session or set-up failure right after the red lamp.
         on_adapter_failure_(text);
-    } else if (text == kLinkOkText) {
+    } else if (text.starts_with(kLinkOkText)) {
         cycle_completed_ = true;
     }
     last_text_ = text;

@@ -29,9 +29,10 @@ bool WasDownloaded(const platform::profile::ProfileFile& ini, const MissionIdent
 
 void RecordDownload(const platform::profile::ProfileFile& ini, const MissionIdentity& mission,
                     std::ostream& err) {
-    if (ini.WriteString(kSection, mission.Logger, mission.Mission)) return;
-    err << "Cannot note the download in \"" << ini.Path().string()
-        << "\": a start will count these samples as not downloaded.\n";
+    std::error_code error;
+    if (ini.WriteString(kSection, mission.Logger, mission.Mission, &error)) return;
+    err << "Cannot note the download in \"" << ini.Path().string() << "\" (" << error.message()
+        << "): a start will count these samples as not downloaded.\n";
 }
 
 }  // namespace zmt2::cli

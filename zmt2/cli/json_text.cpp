@@ -1,7 +1,10 @@
 #include "zmt2/cli/json_text.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+
+#include "zmt2/logger/text_format.h"
 
 namespace zmt2::cli {
 
@@ -38,14 +41,10 @@ std::string JsonString(std::string_view text) {
 }
 
 std::string PointNumber(double value, int decimals) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.*f", decimals, value);
-    std::string result = text;
-    // No "-0.0" for a value that rounds to zero.
-    if (result.front() == '-' && result.find_first_not_of("-0.") == std::string::npos) {
-        result.erase(0, 1);
-    }
-    return result;
+    // Rounded as every view of the program rounds (halves away from zero, no "-0.0").
+    std::string text = FormatFloat(value, decimals);
+    std::replace(text.begin(), text.end(), ',', '.');
+    return text;
 }
 
 void JsonObject::Key(std::string_view key) {

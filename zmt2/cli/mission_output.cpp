@@ -27,8 +27,10 @@ std::filesystem::path HeaderFileOf(const std::filesystem::path& csv) {
 }
 
 void WriteOutputFile(const std::filesystem::path& file, const std::string& content) {
-    if (!platform::profile::WriteFileAtomically(file, content)) {
-        throw CliError(ExitStatus::Output, "cannot write \"" + file.string() + "\"");
+    std::error_code error;
+    if (!platform::profile::WriteFileAtomically(file, content, &error)) {
+        throw CliError(ExitStatus::Output,
+                       "cannot write \"" + file.string() + "\": " + error.message());
     }
 }
 

@@ -1,13 +1,13 @@
 #include "zmt2/cli/sample_export.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <vector>
 
-#include "zmt2/files/mission_text_format.h"
 #include "zmt2/logger/ds1923.h"
+#include "zmt2/logger/sample_time.h"
 #include "zmt2/logger/text_format.h"
 
 namespace zmt2::cli {
@@ -48,13 +48,13 @@ ExportTable SampleTable(const files::MissionSnapshot& snapshot) {
     ExportTable table;
     table.Columns = {"time", "temperature"};
     if (humidity) table.Columns.insert(table.Columns.end(), {"humidity", "dew_point"});
-    const std::vector<DateTime> times = files::AccumulatedSampleTimes(
-        mission.FirstSampleTime, mission.SampleInterval, mission.SampleCount);
-    table.Rows.reserve(times.size());
-    for (std::size_t i = 0; i < times.size(); ++i) {
+    table.Rows.reserve(static_cast<std::size_t>(std::max(mission.SampleCount, 0)));
+    for (std::int32_t sample = 0; sample < mission.SampleCount; ++sample) {
+        const auto i = static_cast<std::size_t>(sample);
         const float celsius = mission.Temperatures[i];
         std::vector<Cell>& row = table.Rows.emplace_back();
-        row.push_back(Cell::Text(IsoLocalTime(times[i])));
+        row.push_back(Cell::Text(
+            IsoLocalTime(SampleTime(mission.FirstSampleTime, mission.SampleInterval, sample))));
         row.push_back(Cell::Decimal(celsius, kDecimals));
         if (humidity) {
             const float percent = mission.Humidities[i];

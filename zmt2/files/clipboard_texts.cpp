@@ -1,6 +1,7 @@
 #include "zmt2/files/clipboard_texts.h"
 
 #include "zmt2/files/mission_text_format.h"
+#include "zmt2/logger/sample_time.h"
 #include "zmt2/logger/text_format.h"
 
 namespace zmt2::files {
@@ -12,16 +13,15 @@ constexpr int kCopiedClasses = 63;
 }  // namespace
 
 std::string LogClipboardText(const MissionData& mission, std::uint16_t sample_rate, LogView view) {
-    const std::vector<DateTime> times = AccumulatedSampleTimes(
-        mission.FirstSampleTime, mission.SampleInterval, mission.SampleCount);
     std::string text;
-    for (std::size_t i = 0; i < times.size(); ++i) {
+    for (std::int32_t i = 0; i < mission.SampleCount; ++i) {
         if (view == LogView::DateAndTime) {
-            text += FormatDMmmYyyy(times[i]) + '\t' + FormatHhMm(times[i]);
+            const DateTime time = SampleTime(mission.FirstSampleTime, mission.SampleInterval, i);
+            text += FormatDMmmYyyy(time) + '\t' + FormatHhMm(time);
         } else {
             text += std::to_string(static_cast<long long>(i) * sample_rate);
         }
-        text += '\t' + FormatFloat(mission.Temperatures[i], 1) + kLineEnd;
+        text += '\t' + FormatFloat(mission.Temperatures[static_cast<std::size_t>(i)], 1) + kLineEnd;
     }
     return text;
 }

@@ -2,6 +2,7 @@
 
 #include "zmt2/files/mission_file_writer.h"
 #include "zmt2/files/mission_text_format.h"
+#include "zmt2/logger/sample_time.h"
 #include "zmt2/logger/text_format.h"
 
 namespace zmt2::files {
@@ -65,7 +66,7 @@ DataTableValues::DataTableValues(ReportTitles titles, ChipKind kind, const Missi
       humidities_(mission.Humidities.begin(), mission.Humidities.begin() + mission.SampleCount) {}
 
 DateTime DataTableValues::RecordTime(int record) const {
-    return first_time_ + record * static_cast<DateTime>(interval_);
+    return SampleTime(first_time_, interval_, record);
 }
 
 std::optional<std::string> DataTableValues::Value(std::string_view name, int record) {

@@ -2,6 +2,7 @@
 // What the printed data table shows: its titles, built from the comment lines and the
 // header settings, and the value of every bracketed name of the report template, asked
 // record by record in order.
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -50,7 +51,7 @@ private:
     ReportTitles titles_;
     ChipKind kind_;
     DateTime first_time_;
-    float interval_;
+    std::chrono::seconds interval_;
     std::vector<float> temperatures_;
     std::vector<float> humidities_;
     std::uint16_t last_day_ = 0;

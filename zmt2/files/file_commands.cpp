@@ -8,12 +8,15 @@
 namespace zmt2::files {
 
 FileCommands::FileCommands(LoggerState& state, FileCommandDialogs& dialogs, platform::Clock& clock,
-                           std::string program_folder, FileWriter writer)
+                           MissionFolder folder, FileWriter writer)
     : state_(state),
       dialogs_(dialogs),
       clock_(clock),
-      program_folder_(std::move(program_folder)),
-      writer_(writer ? std::move(writer) : FileWriter(platform::profile::WriteFileAtomically)) {}
+      folder_(std::move(folder)),
+      writer_(writer ? std::move(writer)
+                     : FileWriter([](const std::filesystem::path& path, std::string_view bytes) {
+                           return platform::profile::WriteFileAtomically(path, bytes);
+                       })) {}
 
 void FileCommands::CopyLog(LogView view) {
     const auto snapshot = TakeMissionSnapshot(state_);

@@ -4,8 +4,7 @@
 // an open returns. What they show goes through FileCommandDialogs.
 //
 //   files::QtFileCommandDialogs dialogs(this);
-//   files::FileCommands commands(state, dialogs, clock,
-//                                QCoreApplication::applicationDirPath().toStdString());
+//   files::FileCommands commands(state, dialogs, clock, files::MissionFolder(ini, documents));
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -14,6 +13,7 @@
 #include "platform/clock/clock.h"
 #include "zmt2/files/clipboard_texts.h"
 #include "zmt2/files/file_command_dialogs.h"
+#include "zmt2/files/mission_folder.h"
 #include "zmt2/logger/logger_state.h"
 
 namespace zmt2::files {
@@ -41,10 +41,11 @@ using FileWriter = std::function<bool(const std::filesystem::path&, std::string_
 
 class FileCommands {
 public:
-    // `program_folder`: the folder both file dialogs open first. `writer` defaults to a
-    // write into a new file beside the target that is renamed over it once complete.
+    // `folder`: where both file dialogs open, and what keeps the folder of the files
+    // opened and saved. `writer` defaults to a write into a new file beside the target
+    // that is renamed over it once complete.
     FileCommands(LoggerState& state, FileCommandDialogs& dialogs, platform::Clock& clock,
-                 std::string program_folder, FileWriter writer = {});
+                 MissionFolder folder, FileWriter writer = {});
 
     // Toolbar Save, "&Сохранить как...". Does nothing without samples. Outside file mode
     // with another tab active it first calls `show_data_tab` (RequestPage 1, activate the
@@ -71,7 +72,7 @@ private:
     LoggerState& state_;
     FileCommandDialogs& dialogs_;
     platform::Clock& clock_;
-    const std::string program_folder_;
+    const MissionFolder folder_;
     const FileWriter writer_;
 };
 

@@ -244,12 +244,13 @@ private:
     std::optional<MissionFileError> ReadPeriod(const DataLineFields& fields, int month) {
         const std::optional<LineTime> time = ReadLineTime(fields, month);
         if (!time) return Error(MissionFileProblem::BadDateTime);
-        const double interval = time->Value - first_time_;
-        const double minutes = std::round(interval * 1440.0);
+        // To the nearest whole minute, and held exactly from here on: the later lines, which
+        // a writer that summed the period up may have put a minute early, do not count.
+        const double minutes = std::round((time->Value - first_time_) * 1440.0);
         if (minutes < 1.0 || minutes > kMaxPeriodMinutes)
             return Error(MissionFileProblem::BadPeriod);
-        file_.Mission.SampleInterval = static_cast<float>(interval);
         file_.SampleRate = static_cast<std::uint16_t>(minutes);
+        file_.Mission.SampleInterval = std::chrono::minutes(file_.SampleRate);
         return std::nullopt;
     }
 

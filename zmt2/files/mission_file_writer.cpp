@@ -1,10 +1,12 @@
 #include "zmt2/files/mission_file_writer.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "zmt2/files/mission_file_reader.h"
 #include "zmt2/files/mission_text_format.h"
 #include "zmt2/files/windows1251.h"
+#include "zmt2/logger/sample_time.h"
 #include "zmt2/logger/text_format.h"
 
 namespace zmt2::files {
@@ -39,14 +41,13 @@ void AddComment(std::string& file, const std::string& comment) {
 std::string DataLines(ChipKind kind, const MissionData& mission) {
     const bool humidity = ProfileOf(kind).Humidity;
     const int decimals = humidity ? 2 : 1;
-    const std::vector<DateTime> times = AccumulatedSampleTimes(
-        mission.FirstSampleTime, mission.SampleInterval, mission.SampleCount);
     std::string text;
-    text.reserve(times.size() * 32);
-    for (std::size_t i = 0; i < times.size(); ++i) {
-        text += FormatDdMmmYyyy(times[i]);
+    text.reserve(static_cast<std::size_t>(std::max(mission.SampleCount, 0)) * 32);
+    for (std::int32_t i = 0; i < mission.SampleCount; ++i) {
+        const DateTime time = SampleTime(mission.FirstSampleTime, mission.SampleInterval, i);
+        text += FormatDdMmmYyyy(time);
         text += '\t';
-        text += FormatHhMm(times[i]);
+        text += FormatHhMm(time);
         text += '\t';
         text += FormatFloat(mission.Temperatures[i], decimals);
         if (humidity) {

@@ -17,7 +17,7 @@ constexpr std::int64_t kFileModeSettleMs = 200;
 }  // namespace
 
 OpenResult FileCommands::Open() {
-    const FileDialogSetup setup{FileDialogKind::Open, kOpenDialogTitle, program_folder_, {}};
+    const FileDialogSetup setup{FileDialogKind::Open, kOpenDialogTitle, folder_.Folder(), {}};
     for (;;) {
         const std::optional<std::string> path = dialogs_.ChooseFile(setup);
         if (!path) return {};
@@ -33,6 +33,7 @@ OpenResult FileCommands::Open() {
             return {};
         }
         auto file = std::make_unique<MissionFile>();
+        folder_.Remember(*path);
         if (const auto refused = ReadMissionFile(in, *file)) {
             dialogs_.ShowWarning(kOpenErrorCaption, MissionFileErrorText(*refused, name));
             return {};

@@ -38,7 +38,7 @@ void FileCommands::Save(const CommentTexts& comments, const std::function<void()
     }
     if (!state_.FileViewMode && state_.ActivePage != GaugePage::Data && show_data_tab)
         show_data_tab();
-    FileDialogSetup setup{FileDialogKind::Save, SaveDialogTitle(state_), program_folder_,
+    FileDialogSetup setup{FileDialogKind::Save, SaveDialogTitle(state_), folder_.Folder(),
                           kInitialFileName};
     for (;;) {
         const std::optional<std::string> path = dialogs_.ChooseFile(setup);
@@ -50,7 +50,10 @@ void FileCommands::Save(const CommentTexts& comments, const std::function<void()
         const auto snapshot = TakeMissionSnapshot(state_);
         const std::string bytes =
             MissionFileBytes(snapshot->ChipType, comments.Upper, comments.Lower, snapshot->Mission);
-        if (writer_(*path, bytes)) return;
+        if (writer_(*path, bytes)) {
+            folder_.Remember(*path);
+            return;
+        }
         if (dialogs_.AskAbortRetryIgnore(kSaveErrorCaption, kSaveErrorText) != ErrorChoice::Retry) {
             return;
         }

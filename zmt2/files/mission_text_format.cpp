@@ -52,17 +52,6 @@ std::string FormatHMm(DateTime value) {
     return Clock("%d:%02d", value);
 }
 
-std::vector<DateTime> AccumulatedSampleTimes(DateTime first, float period, int count) {
-    std::vector<DateTime> times;
-    times.reserve(static_cast<std::size_t>(count > 0 ? count : 0));
-    DateTime time = first;
-    for (int i = 0; i < count; ++i) {
-        times.push_back(time);
-        time += period;
-    }
-    return times;
-}
-
 int HistogramClassLow(ChipKind kind, int k) {
     return ProfileOf(kind).HistogramBase + kHistogramClassWidth * k;
 }

@@ -5,7 +5,6 @@
 // so a file written anywhere reads back.
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "zmt2/logger/logger_state.h"
 
@@ -22,11 +21,6 @@ std::string FormatHMm(DateTime value);
 
 // The abbreviation of month 1..12, empty for any other number.
 const std::string& MonthAbbreviation(int month);
-
-// The times of `count` samples: the first sample's time, then the period added once per
-// sample to a double running time (the period itself is single precision), as the log
-// grid, the mission file and the log copy step through a mission.
-std::vector<DateTime> AccumulatedSampleTimes(DateTime first, float period, int count);
 
 // Histogram classes are 2 °C wide from the kind's HistogramBase; the lower edge of class
 // k (0..63) in °C.

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "zmt2/logger/sample_time.h"
 #include "zmt2/logger/text_format.h"
 
 namespace zmt2 {
@@ -33,14 +34,16 @@ std::optional<DateTime> MissionStartMoment(const LoggerState& state) {
 std::vector<OutOfRangeEvent> DecodeEvents(const std::array<std::uint8_t, 96>& raw, int offset,
                                           DateTime mission_start, int period_minutes) {
     std::vector<OutOfRangeEvent> events;
-    const double period = period_minutes / 1440.0;
+    const std::chrono::minutes period{period_minutes};
     for (int j = 0; j < kMaxEvents; ++j) {
         const auto* record = raw.data() + offset + kRecordSize * j;
         const int start_sample = record[0] | record[1] << 8;
         if (start_sample == 0) break;
         const int samples = record[3];
-        const DateTime start = mission_start + (start_sample - 1) * period;
-        events.push_back({start, start + (samples - 1) * period, samples});
+        // Sample numbers count from 1, the first sample taken at the mission's start.
+        const std::int64_t first = start_sample - 1;
+        events.push_back({SampleTime(mission_start, period, first),
+                          SampleTime(mission_start, period, first + samples - 1), samples});
     }
     return events;
 }

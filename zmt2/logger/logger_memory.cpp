@@ -56,9 +56,18 @@ void LoggerMemory::PrepareLine() {
 }
 
 bool LoggerMemory::ReadPages(int first, int count, std::span<std::uint8_t> out) {
+    return Read(first, count, out, false);
+}
+
+bool LoggerMemory::ReadLogPages(int first, int count, std::span<std::uint8_t> out) {
+    return Read(first, count, out, true);
+}
+
+bool LoggerMemory::Read(int first, int count, std::span<std::uint8_t> out, bool log) {
     if (count <= 0 || out.size() < static_cast<std::size_t>(count) * kPageSize) return false;
     const Target target = CurrentTarget();
     PrepareLine();
+    if (log) library_.LogReadFollows(state_.SessionHandle, count);
     std::vector<std::uint8_t> frame;
     for (int page = first; page < first + count; ++page) {
         std::uint16_t crc = 0;

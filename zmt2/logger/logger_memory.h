@@ -22,6 +22,9 @@ public:
     // Reads `count` pages from page `first` into `out` (count × 32 bytes), streamed as one
     // transfer with the ROM in its first frame; false at the first page whose CRC fails.
     bool ReadPages(int first, int count, std::span<std::uint8_t> out);
+    // ReadPages for a logger's log, announced to the library as such: it may carry the
+    // pages faster (AdapterLibrary::LogReadFollows).
+    bool ReadLogPages(int first, int count, std::span<std::uint8_t> out);
     // Writes 1 to 32 bytes within one page.
     bool WriteMemory(std::uint16_t address, std::span<const std::uint8_t> data);
     // Selects the logger, accesses it and sends `frame`; the frame receives the bytes read.
@@ -37,6 +40,7 @@ private:
 
     Target CurrentTarget() const;
     void PrepareLine();
+    bool Read(int first, int count, std::span<std::uint8_t> out, bool log);
     bool WriteScratchpad(const Target& target, std::uint16_t address,
                          std::span<const std::uint8_t> data);
     bool CheckScratchpad(std::uint16_t address, std::span<const std::uint8_t> data);

@@ -27,6 +27,7 @@
 // Lock() is never held across adapter traffic, a synchronised call or a dialog.
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -61,7 +62,7 @@ struct MissionData {
     std::array<float, kMaxSamples> Temperatures{};       // °C, oldest first
     std::array<float, kMaxSamples> Humidities{};         // %, oldest first (DS1923)
     DateTime FirstSampleTime = 0.0;                      // time of Temperatures[0]
-    float SampleInterval = 0.0f;                         // sample period in days
+    std::chrono::seconds SampleInterval{0};              // sample period (SampleTime)
     std::array<std::uint8_t, kMaxSamples> RawLog8{};     // family 0x21 log bytes
     std::array<std::uint16_t, kMaxSamples> RawTemp16{};  // family 0x41 log words
     std::array<std::uint16_t, kMaxSamples> RawHum16{};

@@ -125,7 +125,13 @@ void MicroLanThread::RunCycle(std::stop_token stop) {
             break;
         case CycleEnd::Completed:
             if (!state_.FileViewMode) {
-                ShowStatusBar(kLinkOkText);
+                // What the library adds (an emulated logger that cannot save its state)
+                // follows the link's state.
+                std::string text = kLinkOkText;
+                if (const std::string notice = library_.LastNotice(); !notice.empty()) {
+                    text += ": " + notice;
+                }
+                ShowStatusBar(std::move(text));
                 if (stop.stop_requested()) return;
             }
             Schedule();

@@ -6,6 +6,7 @@
 
 #include "zmt2/logger/download_rules.h"
 #include "zmt2/logger/ds1923.h"
+#include "zmt2/logger/sample_time.h"
 #include "zmt2/logger/text_format.h"
 
 namespace zmt2 {
@@ -48,9 +49,9 @@ std::optional<SampleOrder> TimeBase(const MissionRegisters& r, std::int32_t ring
                                     MissionData& mission) {
     const std::optional<DateTime> start = StampTime(r);
     if (!start) return std::nullopt;
-    mission.SampleInterval = static_cast<float>(r.sample_rate) / 1440.0f;
+    mission.SampleInterval = std::chrono::minutes(r.sample_rate);
     const SampleOrder order = OrderAndCount(r.samples, r.roll_over, ring_slots);
-    mission.FirstSampleTime = *start + order.skipped * static_cast<double>(mission.SampleInterval);
+    mission.FirstSampleTime = SampleTime(*start, mission.SampleInterval, order.skipped);
     mission.SampleCount = order.count;
     return order;
 }
@@ -61,7 +62,8 @@ bool ReadLog(LoggerMemory& memory, const std::vector<PageRange>& ranges, std::in
     for (const PageRange& range : ranges) {
         const auto offset = static_cast<std::size_t>(range.first - log_page) * kPageSize;
         const auto bytes = static_cast<std::size_t>(range.count) * kPageSize;
-        if (!memory.ReadPages(range.first, range.count, std::span(image).subspan(offset, bytes))) {
+        if (!memory.ReadLogPages(range.first, range.count,
+                                 std::span(image).subspan(offset, bytes))) {
             return false;
         }
     }

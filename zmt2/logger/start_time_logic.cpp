@@ -17,6 +17,11 @@ std::chrono::sys_days DateOf(const CalendarTime& time) {
                     day{static_cast<unsigned>(time.Day)}};
 }
 
+int MinuteOfDay(DateTime time_of_day) {
+    const CalendarTime time = DecodeDateTime(time_of_day);
+    return time.Hour * 60 + time.Minute;
+}
+
 }  // namespace
 
 std::int32_t StartDelay(const CalendarTime& now, const CalendarTime& start_date, int hour,
@@ -44,17 +49,24 @@ void StartTimeLogic::Run(DateTime now_moment, ChipKind kind, LoggerState& state,
     }
     if (!state.RefreshStartTab.exchange(false)) return;
 
-    const DateTime min_start_date = std::floor(now_moment);
+    // In the day's last minutes the earliest start falls on the next day: today has no
+    // start left, and the date picker moves on to tomorrow.
+    const DateTime today = std::floor(now_moment);
+    DateTime earliest = EarliestStartTime(now.Hour, now.Minute, kind);
+    const DateTime first_day = std::floor(SnapToMinute(earliest));
+    earliest -= first_day;
+    const DateTime min_start_date = today + first_day;
+    const DateTime picked_date = std::floor(window.ReadStartPickers().Date);
     const DateTime start_date_value =
-        window.SetStartDateLimits(min_start_date, min_start_date + kLatestStartDays);
+        window.SetStartDateLimits(min_start_date, today + kLatestStartDays);
 
+    // A start before the earliest one the logger can make (on a day gone by, or earlier
+    // on the first day allowed) moves to it.
     DateTime time = window.ReadStartPickers().Time;
-    if (std::floor(start_date_value) == min_start_date) {
-        const CalendarTime picked = DecodeDateTime(time);
-        if (now.Hour * 60 + now.Minute >= picked.Hour * 60 + picked.Minute) {
-            time = EarliestStartTime(now.Hour, now.Minute, kind);
-            window.SetStartTime(time);
-        }
+    if (std::floor(start_date_value) == min_start_date &&
+        (picked_date < min_start_date || MinuteOfDay(time) < MinuteOfDay(earliest))) {
+        time = earliest;
+        window.SetStartTime(time);
     }
     const DateTime start_time_value = SnapToMinute(time);
     if (start_time_value != time) window.SetStartTime(start_time_value);

@@ -20,7 +20,7 @@ inline constexpr int kLatestStartDays = 44;
 std::int32_t StartDelay(const CalendarTime& now, const CalendarTime& start_date, int hour,
                         int minute);
 // The earliest start time of day after `hour`:`minute`: the next whole minute, plus the
-// kind's least start delay (one more minute for family 0x41).
+// kind's least start delay (one more minute for family 0x41); 1 or more is on the next day.
 DateTime EarliestStartTime(int hour, int minute, ChipKind kind);
 // A time of day cut to whole minutes.
 DateTime SnapToMinute(DateTime time_of_day);

@@ -6,8 +6,7 @@ AppPaths MakeAppPaths(std::string current_directory) {
     if (!current_directory.empty() && current_directory.back() == '/') {
         current_directory.pop_back();
     }
-    return {current_directory + "/ZMT2.ini", current_directory + "/Help/ZMT2HELP.HLP",
-            current_directory + "/Help/ZMT2Help.chm"};
+    return {current_directory + "/ZMT2.ini", current_directory + "/Help"};
 }
 
 }  // namespace zmt2

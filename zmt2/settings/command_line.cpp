@@ -36,6 +36,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
             result.ShowVersion = true;
             continue;
         }
+        if (argument == "--standard-speed") {
+            result.Library.standard_speed = true;
+            continue;
+        }
         const auto equals = argument.find('=');
         const std::string_view name = argument.substr(0, equals);
         if (name != "--emulate" && name != "--emulator-speed" && name != "--emulator-state") {

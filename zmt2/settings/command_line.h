@@ -3,8 +3,10 @@
 //   --emulate=MODEL[,MODEL...]  emulated loggers on an in-process 1-Wire line
 //   --emulator-speed N          their clocks run N times faster (N > 0)
 //   --emulator-state FILE       where the first of them keeps its memory between runs
+//   --standard-speed            real adapters: the 1-Wire line at standard speed only and
+//                               the serial adapter at 9600 baud (long or noisy lines)
 //   -h, --help, --version
-// Every option takes its value either after "=" or as the next argument.
+// Every option with a value takes it either after "=" or as the next argument.
 #include <string>
 #include <vector>
 
@@ -24,6 +26,9 @@ inline constexpr const char* kHelp =
     "  --emulator-speed N          the emulated loggers' clocks run N times faster\n"
     "  --emulator-state FILE       the first emulated logger keeps its clock, mission and\n"
     "                              memory in FILE between runs\n"
+    "  --standard-speed            real adapters: the 1-Wire line at standard speed only\n"
+    "                              and the serial adapter at 9600 baud (long or noisy\n"
+    "                              lines)\n"
     "  -h, --help                  show this help and exit\n"
     "      --version               show the version and exit\n"
     "\n"

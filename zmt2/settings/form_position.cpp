@@ -13,7 +13,7 @@ ExtentPx ScreenExtent(const QWidget& form) {
 
 void RestoreFormPosition(QWidget& form, const platform::profile::ProfileFile& ini,
                          std::string_view section, ExtentPx size) {
-    const PositionPx position = ReadWindowPosition(ini, section, ScreenExtent(form), size);
+    const PositionPx position = ReadWindowPosition(ini.Read(), section, ScreenExtent(form), size);
     form.move(position.Left, position.Top);
 }
 

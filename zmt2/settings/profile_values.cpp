@@ -17,12 +17,12 @@ std::optional<int> ParseInteger(std::string_view text) {
     return value;
 }
 
-bool ReadFlag(const platform::profile::ProfileFile& ini, std::string_view section,
+bool ReadFlag(const platform::profile::ProfileReader& ini, std::string_view section,
               std::string_view key, bool default_value) {
     return ParseFlag(ini.GetString(section, key, default_value ? "Y" : "N"));
 }
 
-int ReadInteger(const platform::profile::ProfileFile& ini, std::string_view section,
+int ReadInteger(const platform::profile::ProfileReader& ini, std::string_view section,
                 std::string_view key, int default_value) {
     return ParseInteger(ini.GetString(section, key, "")).value_or(default_value);
 }

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/profile/profile_file.h"
+#include "platform/profile/profile_reader.h"
 
 namespace zmt2 {
 
@@ -14,10 +15,10 @@ bool ParseFlag(std::string_view text);
 // An optional sign and decimal digits, nothing else, within the range of int.
 std::optional<int> ParseInteger(std::string_view text);
 
-bool ReadFlag(const platform::profile::ProfileFile& ini, std::string_view section,
+bool ReadFlag(const platform::profile::ProfileReader& ini, std::string_view section,
               std::string_view key, bool default_value);
 // `default_value` when the key is missing or its value is not a whole number.
-int ReadInteger(const platform::profile::ProfileFile& ini, std::string_view section,
+int ReadInteger(const platform::profile::ProfileReader& ini, std::string_view section,
                 std::string_view key, int default_value);
 
 bool WriteInteger(const platform::profile::ProfileFile& ini, std::string_view section,

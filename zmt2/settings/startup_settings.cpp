@@ -14,13 +14,14 @@ constexpr int kScantaInstrument = 9;  // works as a COM adapter
 }  // namespace
 
 void LoadStartupSettings(const platform::profile::ProfileFile& ini, LoggerState& state) {
-    int port_number = ReadInteger(ini, "Config", "PortNumber", 1);
+    const platform::profile::ProfileSnapshot values = ini.Read();
+    int port_number = ReadInteger(values, "Config", "PortNumber", 1);
     if (port_number < 1 || port_number > 30) {
         port_number = 1;
         WriteInteger(ini, "Config", "PortNumber", 1);
     }
 
-    int port_type = ReadInteger(ini, "Config", "PortType", kComAdapter);
+    int port_type = ReadInteger(values, "Config", "PortType", kComAdapter);
     switch (port_type) {
         case kComAdapter:
         case kLptAdapter:
@@ -40,14 +41,14 @@ void LoadStartupSettings(const platform::profile::ProfileFile& ini, LoggerState&
     state.PortNumber = port_number;
     state.PortType = port_type;
 
-    state.FlagComment1ToHeader = ReadFlag(ini, "Config", "FlagComment1ToHeader", true);
-    state.FlagComment2ToHeader = ReadFlag(ini, "Config", "FlagComment2ToHeader", true);
-    state.FlagDateToHeader = ReadFlag(ini, "Config", "FlagDateToHeader", true);
-    state.FlagTimeToHeader = ReadFlag(ini, "Config", "FlagTimeToHeader", true);
-    state.FlagAskNeed = ReadFlag(ini, "Config", "FlagAskNeed", true);
+    state.FlagComment1ToHeader = ReadFlag(values, "Config", "FlagComment1ToHeader", true);
+    state.FlagComment2ToHeader = ReadFlag(values, "Config", "FlagComment2ToHeader", true);
+    state.FlagDateToHeader = ReadFlag(values, "Config", "FlagDateToHeader", true);
+    state.FlagTimeToHeader = ReadFlag(values, "Config", "FlagTimeToHeader", true);
+    state.FlagAskNeed = ReadFlag(values, "Config", "FlagAskNeed", true);
     // The settings dialog stores this choice; honouring it at start-up keeps it across runs.
-    state.FlagClockStopNeed = ReadFlag(ini, "Config", "FlagClockStopNeed", true);
-    state.ServiceMode = ReadFlag(ini, "Config", "Super", false);
+    state.FlagClockStopNeed = ReadFlag(values, "Config", "FlagClockStopNeed", true);
+    state.ServiceMode = ReadFlag(values, "Config", "Super", false);
 }
 
 }  // namespace zmt2

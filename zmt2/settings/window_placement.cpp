@@ -22,7 +22,7 @@ PositionPx PlaceWindow(std::optional<int> left, std::optional<int> top, ExtentPx
     return position;
 }
 
-PositionPx ReadWindowPosition(const platform::profile::ProfileFile& ini, std::string_view section,
+PositionPx ReadWindowPosition(const platform::profile::ProfileReader& ini, std::string_view section,
                               ExtentPx screen, ExtentPx window) {
     return PlaceWindow(ParseInteger(ini.GetString(section, "Left", "")),
                        ParseInteger(ini.GetString(section, "Top", "")), screen, window);

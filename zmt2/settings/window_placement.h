@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/profile/profile_file.h"
+#include "platform/profile/profile_reader.h"
 
 namespace zmt2 {
 
@@ -26,7 +27,7 @@ PositionPx PlaceWindow(std::optional<int> left, std::optional<int> top, ExtentPx
                        ExtentPx window);
 
 // PlaceWindow on the values stored under `section`.
-PositionPx ReadWindowPosition(const platform::profile::ProfileFile& ini, std::string_view section,
+PositionPx ReadWindowPosition(const platform::profile::ProfileReader& ini, std::string_view section,
                               ExtentPx screen, ExtentPx window);
 void WriteWindowPosition(const platform::profile::ProfileFile& ini, std::string_view section,
                          PositionPx position);

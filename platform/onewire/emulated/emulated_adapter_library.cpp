@@ -2,12 +2,17 @@
 
 #include <span>
 
-#include "platform/onewire/emulated/rom_search.h"
+#include "platform/onewire/emulated/line_search.h"
+#include "platform/onewire/rom_commands.h"
 
 namespace platform::onewire {
 
 EmulatedAdapterLibrary::EmulatedAdapterLibrary(std::shared_ptr<EmulatedLine> line)
     : line_(std::move(line)) {}
+
+std::string EmulatedAdapterLibrary::LastNotice() const {
+    return line_->StateNotices();
+}
 
 std::int32_t EmulatedAdapterLibrary::OpenSession(std::int16_t port, std::int16_t adapter_type) {
     return sessions_.Open({port, adapter_type});

@@ -28,6 +28,9 @@ public:
     std::int16_t CheckLine(std::int32_t session, std::int16_t a, std::int16_t b) override;
     std::int16_t CheckLineState(std::int32_t session, AdapterState& state) override;
     void PrepareLine(std::int32_t session, AdapterState& state) override;
+    // Why a device on the line could not save its state (its state file and the system's
+    // reason); empty when every device could.
+    std::string LastNotice() const override;
 
 private:
     bool Open(std::int32_t session) const { return sessions_.Find(session).has_value(); }

@@ -1,11 +1,12 @@
 #include "platform/onewire/hardware/line_driver_master.h"
 
+#include <algorithm>
 #include <array>
 
-#include "platform/onewire/emulated/emulated_line.h"
-#include "platform/onewire/emulated/rom_search.h"
 #include "platform/onewire/hardware/line_driver_commands.h"
 #include "platform/onewire/rom_code.h"
+#include "platform/onewire/rom_commands.h"
+#include "platform/onewire/rom_search.h"
 
 namespace platform::onewire {
 namespace {
@@ -18,6 +19,10 @@ constexpr int kBreakMs = 4;
 constexpr int kPerByteMs = 2;
 // Bytes sent in one exchange: large blocks are split, so neither side's buffers fill.
 constexpr std::size_t kChunk = 128;
+// After a new rate: the chip's switch and the port's.
+constexpr int kRateSettleMs = 5;
+// Long enough without power for an adapter fed from the port to start afresh.
+constexpr int kPowerDownMs = 100;
 
 }  // namespace
 
@@ -25,17 +30,83 @@ int LineDriverMaster::TimeoutFor(std::size_t bytes) const {
     return answer_ms_ + kPerByteMs * static_cast<int>(bytes);
 }
 
-SerialLine::Status LineDriverMaster::BringUp(const std::filesystem::path& device) {
+SerialLine::Status LineDriverMaster::BringUp(const std::filesystem::path& device, int baud) {
+    device_ = device;
     const SerialLine::Status opened = port_.Open(device, kBaud);
     if (opened != SerialLine::Status::Ok) return opened;
+    if (ConfigureAtStart() && (baud <= kBaud || SwitchRate(baud) || BackToStart())) {
+        return SerialLine::Status::Ok;
+    }
+    Fail();
+    return SerialLine::Status::Failed;
+}
+
+bool LineDriverMaster::ConfigureAtStart() {
     // A chip that missed the break (a port that cannot send one) may have been in the
     // middle of a data block and answer wrongly once; one that does not answer is not
     // asked again.
     Answer answer = Configure();
     if (answer == Answer::Wrong) answer = Configure();
-    if (answer == Answer::Right) return SerialLine::Status::Ok;
-    Fail();
-    return SerialLine::Status::Failed;
+    return answer == Answer::Right;
+}
+
+bool LineDriverMaster::SwitchRate(int baud) {
+    const auto rate = std::ranges::find_if(kRates.rbegin(), kRates.rend(), [&](const Rate& r) {
+        return r.baud > kBaud && r.baud <= baud && port_.Takes(r.baud);
+    });
+    if (rate == kRates.rend()) return true;  // nothing faster to be had: 9600 it is
+    std::vector<std::uint8_t> out;
+    Mode(out, false);
+    out.push_back(RateWrite(*rate));
+    std::array<std::uint8_t, 1> answer{};
+    if (!port_.Write(out, TimeoutFor(out.size()))) return false;
+    // The chip answers at the old rate before it switches. A chip that answers at the new
+    // one sends nothing readable here; the read-back tells either way.
+    port_.Read(answer, TimeoutFor(1));
+    if (!port_.SetBaud(rate->baud)) return false;
+    clock_.SleepFor(kRateSettleMs);
+    port_.DiscardInput();
+    return RateReadBack();
+}
+
+bool LineDriverMaster::RateReadBack() {
+    const auto rate = std::ranges::find(kRates, port_.Baud(), &Rate::baud);
+    if (rate == kRates.end()) return false;
+    std::vector<std::uint8_t> out;
+    Mode(out, false);
+    out.push_back(kReadRate);
+    std::array<std::uint8_t, 1> answer{};
+    return port_.Write(out, TimeoutFor(out.size())) &&
+           port_.Read(answer, TimeoutFor(1)) == SerialLine::ReadResult::Ok &&
+           answer[0] == (kRateParameter | rate->value << 1);
+}
+
+bool LineDriverMaster::Alive() {
+    return !Failed() && !port_.HungUp() && RateReadBack();
+}
+
+bool LineDriverMaster::BackToStart() {
+    // The break of the set-up brings a chip at another rate back to 9600.
+    if (port_.SetBaud(kBaud) && ConfigureAtStart()) return true;
+    // Not one that took no break: without power for a moment it starts afresh.
+    port_.Close();
+    clock_.SleepFor(kPowerDownMs);
+    return port_.Open(device_, kBaud) == SerialLine::Status::Ok && ConfigureAtStart();
+}
+
+bool LineDriverMaster::SetSpeed(BusSpeed speed) {
+    if (Failed()) return false;
+    speed_ = speed;
+    return true;
+}
+
+std::uint8_t LineDriverMaster::SpeedBits() const {
+    return speed_ == BusSpeed::Overdrive ? kSpeedOverdrive : kSpeedStandard;
+}
+
+bool LineDriverMaster::WrongAnswer() {
+    trouble_at_speed_ = port_.Baud() > kBaud;
+    return Fail();
 }
 
 LineDriverMaster::Answer LineDriverMaster::Configure() {
@@ -62,6 +133,7 @@ LineDriverMaster::Answer LineDriverMaster::Configure() {
         tail = std::span(answer).subspan(1);
     }
     data_mode_ = false;
+    chip_speed_ = BusSpeed::Standard;
     const bool right = std::equal(configured.begin(), configured.end(), tail.begin()) &&
                        (tail[3] & kBitAnswerMask) == (kBitOne & kBitAnswerMask);
     return right ? Answer::Right : Answer::Wrong;
@@ -75,21 +147,27 @@ void LineDriverMaster::Mode(std::vector<std::uint8_t>& out, bool data) {
 bool LineDriverMaster::Exchange(const std::vector<std::uint8_t>& out,
                                 std::span<std::uint8_t> answer) {
     if (Failed()) return false;
-    if (!port_.Write(out, TimeoutFor(out.size())) ||
-        port_.Read(answer, TimeoutFor(out.size())) != SerialLine::ReadResult::Ok) {
-        return Fail();
+    if (!port_.Write(out, TimeoutFor(out.size()))) return Fail();
+    switch (port_.Read(answer, TimeoutFor(out.size()))) {
+        case SerialLine::ReadResult::Ok:
+            return true;
+        case SerialLine::ReadResult::TimedOut:
+            return WrongAnswer();
+        case SerialLine::ReadResult::Failed:
+            break;
     }
-    return true;
+    return Fail();
 }
 
 LineReset LineDriverMaster::Reset() {
     std::vector<std::uint8_t> out;
     Mode(out, false);
-    out.push_back(kReset);
+    out.push_back(kReset | SpeedBits());
+    chip_speed_ = speed_;
     std::array<std::uint8_t, 1> answer{};
     if (!Exchange(out, answer)) return LineReset::AdapterFailed;
     if ((answer[0] & kResetAnswerMask) != kResetAnswer) {
-        Fail();
+        WrongAnswer();
         return LineReset::AdapterFailed;
     }
     switch (answer[0] & 0x03) {
@@ -106,6 +184,11 @@ bool LineDriverMaster::Touch(std::span<std::uint8_t> bytes) {
     while (!bytes.empty()) {
         const std::span<std::uint8_t> chunk = bytes.first(std::min(bytes.size(), kChunk));
         std::vector<std::uint8_t> out;
+        if (chip_speed_ != speed_) {  // the accelerator's command sets the speed quietly
+            Mode(out, false);
+            out.push_back(kAcceleratorOff | SpeedBits());
+            chip_speed_ = speed_;
+        }
         Mode(out, true);
         for (std::uint8_t byte : chunk) {
             out.push_back(byte);
@@ -124,7 +207,7 @@ std::optional<Rom> LineDriverMaster::Search(const Rom& path, int last_discrepanc
 
     std::vector<std::uint8_t> out;
     Mode(out, false);
-    out.push_back(kAcceleratorOn);
+    out.push_back(kAcceleratorOn | SpeedBits());
     Mode(out, true);
     std::array<std::uint8_t, kSearchBytes> slots{};
     for (int bit = 1; bit <= 64; ++bit) {
@@ -139,7 +222,7 @@ std::optional<Rom> LineDriverMaster::Search(const Rom& path, int last_discrepanc
     if (!Exchange(out, slots)) return std::nullopt;
     out.clear();
     Mode(out, false);
-    out.push_back(kAcceleratorOff);
+    out.push_back(kAcceleratorOff | SpeedBits());
     if (!port_.Write(out, TimeoutFor(out.size()))) {
         Fail();
         return std::nullopt;

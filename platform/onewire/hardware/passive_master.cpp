@@ -3,8 +3,8 @@
 #include <array>
 #include <vector>
 
-#include "platform/onewire/emulated/rom_search.h"
 #include "platform/onewire/hardware/passive_adapter_chars.h"
+#include "platform/onewire/rom_search.h"
 
 namespace platform::onewire {
 namespace {

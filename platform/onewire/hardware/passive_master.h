@@ -1,6 +1,7 @@
 #pragma once
 // Adapter type 5: the passive serial adapter (passive_adapter_chars.h) on a serial port.
-// The rate changes with every reset; the search runs bit by bit.
+// The rate changes with every reset; the search runs bit by bit, and only at standard
+// speed.
 #include <filesystem>
 
 #include "platform/clock/clock.h"
@@ -21,6 +22,7 @@ public:
     LineReset Reset() override;
     bool Touch(std::span<std::uint8_t> bytes) override;
     std::optional<Rom> Search(const Rom& path, int last_discrepancy, int& last_zero) override;
+    bool Alive() override { return !Failed() && !port_.HungUp(); }
 
 private:
     class Triplets;

@@ -82,8 +82,23 @@ SerialLine::Status SerialLine::Open(const std::filesystem::path& device, int bau
     }
     const int lines = TIOCM_DTR | TIOCM_RTS;
     ::ioctl(fd_, TIOCMBIS, &lines);  // ports without modem lines (ptys) do without
-    ::tcflush(fd_, TCIOFLUSH);
+    clock_.SleepFor(kPowerUpMs);
+    ::tcflush(fd_, TCIOFLUSH);  // what the adapter may have sent while it came up
     return Status::Ok;
+}
+
+bool SerialLine::HungUp() const {
+    if (fd_ < 0) return true;
+    pollfd entry{fd_, 0, 0};
+    return ::poll(&entry, 1, 0) < 0 || (entry.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+}
+
+bool SerialLine::Takes(int baud) {
+    const int before = baud_;
+    termios settings{};
+    const bool taken = SetBaud(baud) && ::tcgetattr(fd_, &settings) == 0 &&
+                       ::cfgetospeed(&settings) == SpeedOf(baud);
+    return SetBaud(before) && taken;
 }
 
 void SerialLine::Close() {

@@ -1,8 +1,9 @@
 #pragma once
 // A serial port as the serial adapters use it: opened exclusively (no other program can
 // open it while we hold it, nor we while another program holds it), raw 8N1 at a
-// settable rate, DTR and RTS raised (the adapters draw their power from them), every
-// read and write bounded by a time-out. Closed when the object goes.
+// settable rate, DTR and RTS raised (the adapters draw their power from them, and lose it
+// when the port closes), every read and write bounded by a time-out. Closed when the
+// object goes.
 #include <cstdint>
 #include <filesystem>
 #include <span>
@@ -26,12 +27,21 @@ public:
     SerialLine(const SerialLine&) = delete;
     SerialLine& operator=(const SerialLine&) = delete;
 
+    // How long an adapter powered from DTR and RTS needs after they were raised before it
+    // takes commands.
+    static constexpr int kPowerUpMs = 50;
+
+    // Opens the port, raises DTR and RTS and waits the adapter's power-up time.
     Status Open(const std::filesystem::path& device, int baud);
     void Close();
+    // True once the port hung up or failed (the device went away).
+    bool HungUp() const;
 
     // Supported rates: 1200 to 115200.
     bool SetBaud(int baud);
     int Baud() const { return baud_; }
+    // Whether the port can run at `baud`: set and read back, then the rate goes back.
+    bool Takes(int baud);
     // Holds the transmit line low for `ms` milliseconds.
     bool Break(int ms);
     // Drops whatever was received and not read yet.

@@ -26,10 +26,15 @@ constexpr std::uint16_t kResetDevice = 0x0000;
 
 // Mode request values (the index carries the setting).
 constexpr std::uint16_t kModePulseEnable = 0x0000;
-constexpr std::uint16_t kModeSpeed = 0x0002;  // 0: standard speed
+constexpr std::uint16_t kModeSpeed = 0x0002;  // the 1-Wire speed (below)
 constexpr std::uint16_t kModePulldownSlewRate = 0x0004;
 constexpr std::uint16_t kModeWriteOneLowTime = 0x0006;
 constexpr std::uint16_t kModeSampleOffset = 0x0007;
+
+// 1-Wire speeds (mode kModeSpeed, and the index of a reset, which also sets it).
+constexpr std::uint16_t kSpeedStandard = 0;
+constexpr std::uint16_t kSpeedFlexible = 1;  // standard speed with other timing
+constexpr std::uint16_t kSpeedOverdrive = 2;
 
 // Communication commands (the value, told apart by kCommandMask) and their flags.
 constexpr std::uint16_t kCommandMask = 0x00F0;

@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <array>
 
-#include "platform/onewire/emulated/rom_search.h"
 #include "platform/onewire/hardware/usb_bridge_commands.h"
 #include "platform/onewire/rom_code.h"
+#include "platform/onewire/rom_commands.h"
+#include "platform/onewire/rom_search.h"
 
 namespace platform::onewire {
 namespace {
@@ -20,6 +21,10 @@ constexpr std::uint16_t kCommandFlags = kFlagImmediate | kFlagFlushOnError | kFl
 
 bool Contains(const std::vector<std::uint8_t>& results, std::uint8_t code) {
     return std::ranges::find(results, code) != results.end();
+}
+
+std::uint16_t SpeedValue(BusSpeed speed) {
+    return speed == BusSpeed::Overdrive ? kSpeedOverdrive : kSpeedStandard;
 }
 
 }  // namespace
@@ -40,7 +45,7 @@ UsbTransport::Status UsbBridgeMaster::BringUp() {
     }
     const std::array<std::pair<std::uint16_t, std::uint16_t>, 5> modes = {{
         {kModePulseEnable, 0},
-        {kModeSpeed, 0},
+        {kModeSpeed, kSpeedStandard},
         {kModePulldownSlewRate, 4},  // 1.37 V/µs
         {kModeWriteOneLowTime, 2},   // 10 µs
         {kModeSampleOffset, 5},      // 8 µs
@@ -88,8 +93,25 @@ std::optional<std::vector<std::uint8_t>> UsbBridgeMaster::Run(std::uint16_t comm
     return WaitIdle();
 }
 
+bool UsbBridgeMaster::SetSpeed(BusSpeed speed) {
+    if (Failed()) return false;
+    if (speed == speed_) return true;
+    if (!Check(transport_->Control(kModeRequest, kModeSpeed, SpeedValue(speed), answer_ms_))) {
+        return false;
+    }
+    speed_ = speed;
+    return true;
+}
+
+bool UsbBridgeMaster::Alive() {
+    if (Failed()) return false;
+    std::array<std::uint8_t, kStatusSize + 16> packet{};
+    std::size_t got = 0;
+    return Check(transport_->ReadStatus(packet, got, answer_ms_)) && (got >= kStatusSize || Fail());
+}
+
 LineReset UsbBridgeMaster::Reset() {
-    const auto results = Run(kCommReset | kCommandFlags, 0);
+    const auto results = Run(kCommReset | kCommandFlags, SpeedValue(speed_));
     if (!results) return LineReset::AdapterFailed;
     if (Contains(*results, kResultShorted)) return LineReset::Shorted;
     if (Contains(*results, kResultNoPresence)) return LineReset::NoPresence;

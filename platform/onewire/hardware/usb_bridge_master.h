@@ -1,7 +1,8 @@
 #pragma once
 // Adapter type 6: the USB adapter built on the 1-Wire USB bridge chip
 // (usb_bridge_commands.h), through a UsbTransport. Every command is started with a vendor
-// request and followed on the status pipe until the chip is idle again.
+// request and followed on the status pipe until the chip is idle again. The chip runs
+// the line at both speeds.
 #include <memory>
 #include <vector>
 
@@ -23,6 +24,10 @@ public:
     LineReset Reset() override;
     bool Touch(std::span<std::uint8_t> bytes) override;
     std::optional<Rom> Search(const Rom& path, int last_discrepancy, int& last_zero) override;
+    bool HasOverdrive() const override { return true; }
+    bool SetSpeed(BusSpeed speed) override;
+    // Reads the status pipe once.
+    bool Alive() override;
 
 private:
     // Starts a communication command and waits until the chip is idle: the result codes it
@@ -34,6 +39,7 @@ private:
     std::unique_ptr<UsbTransport> transport_;
     platform::Clock& clock_;
     const int answer_ms_;
+    BusSpeed speed_ = BusSpeed::Standard;
 };
 
 }  // namespace platform::onewire

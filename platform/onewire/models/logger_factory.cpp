@@ -54,8 +54,10 @@ std::unique_ptr<LoggerModel> MakeLogger(LoggerKind kind, const Rom& rom, LoggerO
             break;
         }
     }
-    return std::make_unique<LoggerModel>(StateOwner{std::string(ModelName(kind)), rom},
-                                         std::move(chip), std::move(options.state_file));
+    StateOwner owner{std::string(ModelName(kind)), rom};
+    std::optional<StateFile> state_file;
+    if (!options.state_file.empty()) state_file.emplace(options.state_file, owner, *options.clock);
+    return std::make_unique<LoggerModel>(std::move(owner), std::move(chip), std::move(state_file));
 }
 
 }  // namespace platform::onewire::models

@@ -2,17 +2,18 @@
 
 namespace platform::onewire::models {
 
-LoggerModel::LoggerModel(StateOwner owner, std::unique_ptr<LoggerChip> chip, std::string state_file)
+LoggerModel::LoggerModel(StateOwner owner, std::unique_ptr<LoggerChip> chip,
+                         std::optional<StateFile> state_file)
     : owner_(std::move(owner)), chip_(std::move(chip)), state_file_(std::move(state_file)) {
-    if (state_file_.empty()) return;
-    if (const auto payload = ReadStateFile(state_file_, owner_)) {
+    if (!state_file_) return;
+    if (const auto payload = state_file_->Read()) {
         StateReader in(*payload);
         try {
             chip_->Load(in);
             in.ExpectEnd();
         } catch (const StateFileError& error) {
-            throw StateFileError("logger state file \"" + state_file_ + "\" is damaged (" +
-                                 error.what() + ")");
+            throw StateFileError("logger state file \"" + state_file_->Path() +
+                                 "\" is damaged (" + error.what() + ")");
         }
     }
 }
@@ -26,7 +27,7 @@ LoggerModel::~LoggerModel() {
 }
 
 void LoggerModel::OnReset() {
-    ++timing_.resets;
+    ++(speed_ == BusSpeed::Standard ? timing_.resets : timing_.overdrive_resets);
     selected_ = false;
     command_.reset();
     SaveIfChanged();
@@ -39,7 +40,7 @@ void LoggerModel::OnSelected() {
 }
 
 std::uint8_t LoggerModel::TouchByte(std::uint8_t out) {
-    ++timing_.bytes;
+    ++(speed_ == BusSpeed::Standard ? timing_.bytes : timing_.overdrive_bytes);
     if (!selected_) return 0xFF;
     if (faults_.silent_after_bytes >= 0 && transaction_bytes_ >= faults_.silent_after_bytes) {
         return 0xFF;
@@ -47,17 +48,21 @@ std::uint8_t LoggerModel::TouchByte(std::uint8_t out) {
     ++transaction_bytes_;
     if (!command_seen_) {
         command_seen_ = true;
-        command_ = chip_->BeginCommand(out, faults_);
+        FaultPlan faults = faults_;
+        if (speed_ == BusSpeed::Overdrive && faults.overdrive_bad_crc_page >= 0) {
+            faults.bad_crc_page = faults.overdrive_bad_crc_page;
+        }
+        command_ = chip_->BeginCommand(out, faults);
         return 0xFF;
     }
     return command_ ? command_->Touch(out) : 0xFF;
 }
 
 void LoggerModel::SaveState() {
-    if (state_file_.empty()) return;
+    if (!state_file_) return;
     StateWriter out;
     chip_->Save(out);
-    WriteStateFile(state_file_, owner_, out.Data());
+    state_file_->Write(out.Data());
 }
 
 void LoggerModel::SaveIfChanged() {

@@ -1,7 +1,9 @@
 #pragma once
 // An emulated logger on the 1-Wire line: the ROM, the transaction around the chip's
-// function commands, the injected faults, the bus time spent, and the state file.
+// function commands, the injected faults, the bus time spent, and the state file. Both
+// logger families support overdrive speed.
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/onewire/device_model.h"
@@ -14,10 +16,10 @@ namespace platform::onewire::models {
 
 class LoggerModel final : public DeviceModel {
 public:
-    // Loads the chip's state from `state_file` when the file exists (empty name: no
-    // state file). Throws StateFileError when the file cannot be used; it is left as
-    // it is.
-    LoggerModel(StateOwner owner, std::unique_ptr<LoggerChip> chip, std::string state_file);
+    // Loads the chip's state from `state_file` when the file exists (none: no state
+    // kept). Throws StateFileError when the file cannot be used; it is left as it is.
+    LoggerModel(StateOwner owner, std::unique_ptr<LoggerChip> chip,
+                std::optional<StateFile> state_file);
     // Saves the state.
     ~LoggerModel() override;
 
@@ -25,26 +27,28 @@ public:
     void OnReset() override;
     void OnSelected() override;
     std::uint8_t TouchByte(std::uint8_t out) override;
+    bool SupportsOverdrive() const override { return true; }
+    void OnSpeed(BusSpeed speed) override { speed_ = speed; }
 
     FaultPlan& Faults() { return faults_; }
     const BusTiming& Timing() const { return timing_; }
 
     // Writes the state file now (nothing without one). Throws StateFileError.
     void SaveState();
-    // Why the last automatic save (after a change, at destruction) failed; empty if it
-    // did not.
-    const std::string& StateError() const { return state_error_; }
+    // Why the last automatic save (after a change) failed; empty if it did not.
+    std::string StateNotice() const override { return state_error_; }
 
 private:
     void SaveIfChanged();
 
     const StateOwner owner_;
     const std::unique_ptr<LoggerChip> chip_;
-    const std::string state_file_;
+    const std::optional<StateFile> state_file_;
     FaultPlan faults_;
     BusTiming timing_;
     std::string state_error_;
 
+    BusSpeed speed_ = BusSpeed::Standard;
     bool selected_ = false;
     bool command_seen_ = false;
     int transaction_bytes_ = 0;

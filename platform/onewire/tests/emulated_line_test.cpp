@@ -103,5 +103,81 @@ TEST_F(EmulatedLineTest, DeviceDetachedWhileSelectedDropsOutOfTheTransaction) {
     EXPECT_EQ(line.TouchByte(0xFF), 0xF0);
 }
 
+// `a` supports overdrive, `b` does not.
+class OverdriveLineTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        line.Attach(a);
+        line.Attach(b);
+    }
+
+    EmulatedLine line;
+    std::shared_ptr<RecordingDevice> a =
+        std::make_shared<RecordingDevice>(MakeRom(0x41, 0x10), 0xF0, true);
+    std::shared_ptr<RecordingDevice> b =
+        std::make_shared<RecordingDevice>(MakeRom(0x01, 0x20), 0x3C);
+};
+
+TEST_F(OverdriveLineTest, OverdriveMatchTakesTheDeviceOverUntilAStandardReset) {
+    constexpr auto kFast = BusSpeed::Overdrive;
+    ASSERT_TRUE(line.Reset());
+    line.TouchByte(kOverdriveMatchRom);
+    EXPECT_EQ(a->speed, kFast);
+    EXPECT_EQ(b->speed, BusSpeed::Standard) << "the command is unknown to a device without it";
+    Rom rom = a->RomCode();
+    line.TouchBlock(rom, kFast);
+    EXPECT_EQ(a->selections, 1);
+    EXPECT_EQ(line.TouchByte(0xFF, kFast), 0xF0);
+
+    // Overdrive resets reach the device at overdrive only; it stays there.
+    const int b_resets = b->resets;
+    ASSERT_TRUE(line.Reset(kFast));
+    EXPECT_EQ(b->resets, b_resets);
+    line.TouchByte(kMatchRom, kFast);
+    rom = a->RomCode();
+    line.TouchBlock(rom, kFast);
+    EXPECT_EQ(line.TouchByte(0xFF, kFast), 0xF0);
+    EXPECT_EQ(a->received.size(), 2u);
+
+    // Slots at the other speed: the device drops out of the transaction.
+    EXPECT_EQ(line.TouchByte(0xFF), 0xFF);
+    EXPECT_EQ(line.TouchByte(0xFF, kFast), 0xFF);
+    EXPECT_EQ(a->received.size(), 2u);
+
+    // A standard reset brings everything back; an overdrive reset finds nobody then.
+    ASSERT_TRUE(line.Reset());
+    EXPECT_EQ(a->speed, BusSpeed::Standard);
+    EXPECT_FALSE(line.Reset(kFast));
+}
+
+TEST_F(OverdriveLineTest, OverdriveSkipSelectsEveryDeviceThatHasOverdriveAndNoOther) {
+    auto c = std::make_shared<RecordingDevice>(MakeRom(0x21, 0x30), 0x3F, true);
+    line.Attach(c);
+    ASSERT_TRUE(line.Reset());
+    line.TouchByte(kOverdriveSkipRom);
+    EXPECT_EQ(line.TouchByte(0xFF, BusSpeed::Overdrive), 0xF0 & 0x3F);
+    EXPECT_TRUE(b->received.empty());
+    EXPECT_EQ(c->selections, 1);
+
+    // Only the device without overdrive is left: nobody takes the command.
+    line.Detach(a.get());
+    line.Detach(c.get());
+    ASSERT_TRUE(line.Reset());
+    line.TouchByte(kOverdriveSkipRom);
+    EXPECT_EQ(line.TouchByte(0xFF, BusSpeed::Overdrive), 0xFF);
+    EXPECT_FALSE(line.Reset(BusSpeed::Overdrive));
+    EXPECT_EQ(b->selections, 0);
+}
+
+TEST_F(OverdriveLineTest, BusTimeCountsEveryResetSlotAndSearchPositionAtItsSpeed) {
+    const std::int64_t before = line.BusMicroseconds();
+    line.Reset();
+    line.TouchByte(kOverdriveSkipRom);
+    line.TouchByte(0xFF, BusSpeed::Overdrive);
+    line.Reset(BusSpeed::Overdrive);
+    line.Triplet(true);
+    EXPECT_EQ(line.BusMicroseconds() - before, 960 + 8 * 65 + 8 * 10 + 110 + 3 * 65);
+}
+
 }  // namespace
 }  // namespace platform::onewire

@@ -4,7 +4,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <thread>
+#include <vector>
 
 #include "platform/registry/registry_store.h"
 #include "platform/registry/tests/temp_directory.h"
@@ -81,6 +83,51 @@ TEST(RegistryConcurrencyTest, AnotherProcessWritingAtTheSameTimeLosesNothing) {
     ASSERT_EQ(waitpid(child, &child_status, 0), child);
     EXPECT_TRUE(WIFEXITED(child_status) && WEXITSTATUS(child_status) == 0);
     ExpectAllWrites(path, {"parent", "child"});
+}
+
+// The driver's host program and the utility open the store together at every boot, the
+// first time on a file that does not exist yet: every process gets the store.
+TEST(RegistryConcurrencyTest, ProcessesOpeningANewStoreAtOnceAllGetIt) {
+    constexpr int kProcesses = 8;
+    constexpr int kRounds = 10;
+    int failed = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        TempDirectory dir;
+        const std::string path = dir.File("registry.db");
+        int gate[2];
+        ASSERT_EQ(pipe(gate), 0);
+        std::vector<pid_t> children;
+        for (int i = 0; i < kProcesses; ++i) {
+            const pid_t child = fork();
+            ASSERT_NE(child, -1);
+            if (child == 0) {
+                close(gate[1]);
+                char byte = 0;
+                while (read(gate[0], &byte, 1) > 0) {
+                }  // all start when the gate closes
+                std::string error;
+                auto store = RegistryStore::Open(path, &error);
+                const bool ok = store && store->SetValue(kKey, "P" + std::to_string(i),
+                                                         std::uint32_t(i)) == Status::Ok;
+                if (!ok) std::fprintf(stderr, "process %d: %s\n", i, store ? store->LastError().c_str() : error.c_str());
+                _exit(ok ? 0 : 1);
+            }
+            children.push_back(child);
+        }
+        close(gate[0]);
+        close(gate[1]);
+        for (const pid_t child : children) {
+            int status = 0;
+            ASSERT_EQ(waitpid(child, &status, 0), child);
+            if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) ++failed;
+        }
+        std::string error;
+        auto store = RegistryStore::Open(path, &error);
+        ASSERT_NE(store, nullptr) << error;
+        EXPECT_EQ(store->ValueNames(kKey).size(), static_cast<std::size_t>(kProcesses))
+            << "round " << round;
+    }
+    EXPECT_EQ(failed, 0) << "of " << kProcesses * kRounds << " processes";
 }
 
 }  // namespace

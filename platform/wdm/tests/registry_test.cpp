@@ -152,6 +152,22 @@ TEST_F(RegistryTest, DirectQueriesFillPlaceholdersOnlyWhenTheTextFitsAndApplyDef
     EXPECT_EQ(read_name(name, u"COM??"), STATUS_SUCCESS);
     EXPECT_EQ(std::u16string_view(name), u"COM12");
 
+    // Without a buffer the text gets a pool block of its own, which RtlFreeUnicodeString
+    // gives back.
+    UNICODE_STRING owned = {};
+    RTL_QUERY_REGISTRY_TABLE owned_table[2] = {};
+    owned_table[0].Flags = RTL_QUERY_REGISTRY_DIRECT | RTL_QUERY_REGISTRY_REQUIRED;
+    owned_table[0].Name = const_cast<PWSTR>(u"PORTNAME");
+    owned_table[0].EntryContext = &owned;
+    ASSERT_EQ(
+        RtlQueryRegistryValues(RTL_REGISTRY_ABSOLUTE, instance, owned_table, nullptr, nullptr),
+        STATUS_SUCCESS);
+    EXPECT_EQ(std::u16string_view(owned.Buffer, owned.Length / sizeof(WCHAR)), u"COM12");
+    RtlFreeUnicodeString(&owned);
+    EXPECT_EQ(owned.Buffer, nullptr);
+    EXPECT_EQ(owned.MaximumLength, 0);
+    EXPECT_EQ(kernel_.LeakReport(), "");
+
     // A DWORD whose default is the output's own content: missing value or key leave it.
     auto read_level = [&](const char16_t* path, ULONG relative_to, ULONG* level) {
         RTL_QUERY_REGISTRY_TABLE table[2] = {};

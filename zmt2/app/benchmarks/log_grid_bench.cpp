@@ -16,7 +16,7 @@ void LoadFullMission(zmt2::LoggerState& state, zmt2::ChipKind kind) {
     auto& mission = state.Mission;
     mission.SampleCount = zmt2::kMaxSamples;
     mission.FirstSampleTime = zmt2::EncodeDateTime({2017, 1, 5, 9, 5});
-    mission.SampleInterval = static_cast<float>(10.0 / 1440.0);
+    mission.SampleInterval = std::chrono::minutes(10);
     for (std::size_t i = 0; i < zmt2::kMaxSamples; ++i) {
         mission.Temperatures[i] = -20.0f + static_cast<float>(i % 800) * 0.125f;
         mission.Humidities[i] = 30.0f + static_cast<float>(i % 400) * 0.125f;

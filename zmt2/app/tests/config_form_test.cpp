@@ -90,7 +90,8 @@ TEST_F(ConfigDialog, SerialPortsAreListedInNumberOrderWithTheirDevices) {
     state_.PortNumber = 3;
     Open();
     EXPECT_EQ(dialog_->windowTitle(), "Параметры");
-    EXPECT_EQ(dialog_->size(), QSize(357, 273));
+    EXPECT_EQ(dialog_->height(), 273);
+    EXPECT_GE(dialog_->width(), 357);  // wider where the font in use needs it
     EXPECT_EQ(Find<QComboBox>("cbAdapter").currentText(), "Версия 3 (COM)");
     EXPECT_EQ(Items("cbPort"), (std::vector<std::string>{"COM1 (" + Device("ttyS0") + ")",
                                                          "COM3 (" + Device("ttyS2") + ")",

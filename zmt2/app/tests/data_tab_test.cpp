@@ -11,10 +11,12 @@
 #include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <numeric>
 #include <vector>
 
 #include "zmt2/logger/text_format.h"
 #include "zmt2/testing/qt_test_environment.h"
+#include "zmt2/testing/sample_time_table.h"
 
 namespace {
 
@@ -42,7 +44,7 @@ protected:
         auto& mission = state_.Mission;
         mission.SampleCount = samples;
         mission.FirstSampleTime = zmt2::EncodeDateTime({2017, 1, 5, 9, 5});
-        mission.SampleInterval = static_cast<float>(period / 1440.0);
+        mission.SampleInterval = std::chrono::minutes(period);
         for (int i = 0; i < samples; ++i) {
             mission.Temperatures[static_cast<std::size_t>(i)] = 23.5f + static_cast<float>(i);
             mission.Humidities[static_cast<std::size_t>(i)] = 45.6f;
@@ -131,9 +133,14 @@ TEST_F(DataTabTest, LogViewsOfBothLoggerKinds) {
         ASSERT_EQ(grid.ColCount(), static_cast<int>(c.widths.size()));
         EXPECT_EQ(grid.RowCount(), 4);
         EXPECT_EQ(Row(grid, 0), c.headings);
+        // The designed widths, each column widened to its texts in the font in use at
+        // the expense of columns with room to spare (the window walk checks every text).
+        int total = 0;
         for (int col = 0; col < grid.ColCount(); ++col) {
-            EXPECT_EQ(grid.ColWidth(col), c.widths[static_cast<std::size_t>(col)]);
+            total += grid.ColWidth(col);
+            EXPECT_GE(grid.ColWidth(col), grid.fontMetrics().horizontalAdvance(c.headings[col]));
         }
+        EXPECT_GE(total, std::accumulate(c.widths.begin(), c.widths.end(), 0));
         EXPECT_EQ(Row(grid, 1), c.first_row);
         EXPECT_EQ(grid.Cell(0, 3) + " " + grid.Cell(1, 3), c.third_row_first_cells);
     }
@@ -292,5 +299,41 @@ TEST_F(DataTabTest, CopiesGridSelectionsAndTheMemoSelection) {
     memo.selectAll();
     EXPECT_EQ(press_ctrl_c(), "first line\r\nsecond line");
 }
+
+// Every period of the loggers over a full mission, in both views: sample i shows the
+// first sample's minute plus i periods.
+class LogGridTimes : public DataTabTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(LogGridTimes, EverySampleOnItsMinute) {
+    namespace table = zmt2::testing;
+    StringGrid& grid = tab_.LogGrid();
+    int wrong = 0;
+    for (int period = GetParam(); period < table::BlockEnd(GetParam()); ++period) {
+        LoadMission(ChipKind::DS1922L, zmt2::kMaxSamples, period);
+        ASSERT_EQ(state_.Mission.FirstSampleTime, table::ToDateTime(table::kFirstSample));
+        for (const bool minutes : {false, true}) {
+            tab_.findChild<QRadioButton*>(minutes ? "RadioButtonMinutes" : "RadioButtonDateTime")
+                ->click();
+            tab_.FillLogGrid();
+            for (int i = 0; i < zmt2::kMaxSamples; ++i) {
+                const auto expected = table::ExpectedTime(period, i);
+                const QString shown = minutes ? grid.Cell(0, i + 1)
+                                              : grid.Cell(0, i + 1) + "\t" + grid.Cell(1, i + 1);
+                const QString want = minutes
+                                         ? QString::number(i * period)
+                                         : QString::fromStdString(table::DayMonthYear(expected) +
+                                                                  "\t" + table::HhMm(expected));
+                if (shown != want && ++wrong <= 3) {
+                    ADD_FAILURE() << "period " << period << ", sample " << i << ": "
+                                  << shown.toStdString() << ", expected " << want.toStdString();
+                }
+            }
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Periods, LogGridTimes, zmt2::testing::kPeriodBlocks,
+                         zmt2::testing::PeriodBlockName);
 
 }  // namespace

@@ -20,7 +20,6 @@
 #include "platform/onewire/library_factory.h"
 #include "platform/profile/profile_file.h"
 #include "test_folder.h"
-#include "zmt2/app/help_file.h"
 #include "zmt2/testing/qt_test_environment.h"
 
 namespace {
@@ -69,7 +68,6 @@ TEST_F(GaugeForm, ShellHasTheDesignedControls) {
     auto form = CreateForm(empty_line_);
     EXPECT_EQ(form->centralWidget()->size(), QSize(426, 385));
     EXPECT_TRUE(form->isVisible());
-    EXPECT_EQ(QGuiApplication::applicationDisplayName(), "Терморегистратор ZMT-2");
 
     auto* pages = form->findChild<QTabWidget*>("PageControl");
     ASSERT_NE(pages, nullptr);
@@ -139,10 +137,6 @@ TEST_F(GaugeForm, AMissingSerialPortIsReportedByTheAdapterSetUp) {
         zmt2::testing::ServeEventsUntil([&] { return StatusText(*form) == "Порт не существует"; }));
     EXPECT_EQ(form->findChild<QFrame*>("PanelLamp")->palette().color(QPalette::Window),
               QColor(255, 0, 0));
-}
-
-TEST(HelpFile, MissingHelpFileDoesNothing) {
-    EXPECT_FALSE(zmt2::OpenHelpFile(::testing::TempDir() + "/no-such-folder/Help/ZMT2Help.chm"));
 }
 
 }  // namespace

@@ -32,6 +32,7 @@
 #include "test_folder.h"
 #include "zmt2/app/gauge_form.h"
 #include "zmt2/app/string_grid.h"
+#include "zmt2/logger/status_texts.h"
 #include "zmt2/logger/text_format.h"
 #include "zmt2/testing/qt_test_environment.h"
 
@@ -362,6 +363,83 @@ INSTANTIATE_TEST_SUITE_P(
         DelayCase{"AcrossALeapFebruary", At(2028, 2, 28, 10, 15), QDate(2028, 3, 1), 2879},
         DelayCase{"AcrossACommonFebruary", At(2027, 2, 28, 10, 15), QDate(2027, 3, 1), 1439},
         DelayCase{"TheLatestDay", At(2026, 3, 14, 10, 15), QDate(2026, 4, 27), 44 * 1440 - 1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct StartCase {
+    const char* name;
+    const char* model;
+    Clock::WallTime now;
+    int later;  // minutes after the earliest start ("Сейчас") chosen
+};
+
+void PrintTo(const StartCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class StartShown : public MainWindow, public ::testing::WithParamInterface<StartCase> {
+protected:
+    using DateTime = zmt2::DateTime;
+
+    DateTime Chosen() {
+        return DaysOf(DatePicker().date()) + TimePicker().time().msecsSinceStartOfDay() / 864e5;
+    }
+    static DateTime DaysOf(QDate date) {
+        return static_cast<double>(QDate(1899, 12, 30).daysTo(date));
+    }
+};
+
+// The start chosen on the start/stop tab, the start the tab shows while the mission
+// waits, the start on the status tab and the first sample's time stamp are one minute,
+// across the end of an hour and of a year, for both logger families.
+TEST_P(StartShown, IsTheMinuteOfTheFirstSample) {
+    const StartCase& c = GetParam();
+    Start({c.model}, c.now + seconds{20}, false);
+    WaitForTheLogger();
+    Pages().setCurrentIndex(2);
+    ASSERT_TRUE(ServeEventsUntil([&] { return !state_.RefreshStartTab; }));
+    Find<QPushButton>("ButtonNow").click();
+    ASSERT_TRUE(ServeEventsUntil([&] { return !state_.RefreshStartTab; }));
+    if (c.later > 0) TimePicker().setTime(TimePicker().time().addSecs(60 * c.later));
+    ASSERT_TRUE(ServeEventsUntil([&] { return !state_.RefreshStartTab; }));
+    const DateTime chosen = Chosen();
+    const zmt2::CalendarTime start = zmt2::DecodeDateTime(chosen + 1e-7);
+    ASSERT_LT(LocalNow().Second, 50) << "too close to the next minute";
+
+    MainButton().click();
+    ASSERT_TRUE(ServeEventsUntil([this] { return Running() && MainButtonShows("Стоп"); }));
+    Pages().setCurrentIndex(2);  // the tab shows when the waiting mission starts
+    EXPECT_NEAR(Chosen(), chosen, 1e-6) << zmt2::FormatTime(Chosen());
+
+    Pages().setCurrentIndex(0);
+    ASSERT_TRUE(ServeEventsUntil([this] { return Samples() >= 1; }));
+    const QString stamp = QString::fromStdString(
+        zmt2::StartStampText(start.Day, start.Month, start.Year % 100, start.Hour, start.Minute));
+    ASSERT_TRUE(ServeEventsUntil([&] {
+        return Find<QLabel>("PanelStatus").text() == "Идет, старт " + stamp;
+    })) << Find<QLabel>("PanelStatus").text().toStdString()
+        << " for " << stamp.toStdString();
+
+    Find<QToolButton>("SpeedButtonRead").click();
+    ASSERT_TRUE(ServeEventsUntil([&] {
+        auto lock = state_.Lock();
+        return !state_.DownloadRequest && state_.Mission.SampleCount >= 1;
+    }));
+    auto lock = state_.Lock();
+    EXPECT_NEAR(state_.Mission.FirstSampleTime, chosen, 1e-6)
+        << zmt2::FormatDate(state_.Mission.FirstSampleTime) << " "
+        << zmt2::FormatTime(state_.Mission.FirstSampleTime);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BothFamilies, StartShown,
+    ::testing::Values(StartCase{"Type0NowAtTheHour", "type0", At(2026, 3, 14, 10, 59), 0},
+                      StartCase{"Type0LaterAtTheHour", "type0", At(2026, 3, 14, 10, 59), 3},
+                      StartCase{"Type0NowAtNewYear", "type0", At(2026, 12, 31, 23, 59), 0},
+                      StartCase{"Type0LaterAtNewYear", "type0", At(2026, 12, 31, 23, 59), 3},
+                      StartCase{"Ds1923NowAtTheHour", "ds1923", At(2026, 3, 14, 10, 59), 0},
+                      StartCase{"Ds1923LaterAtTheHour", "ds1923", At(2026, 3, 14, 10, 59), 3},
+                      StartCase{"Ds1922lNowAtNewYear", "ds1922l", At(2026, 12, 31, 23, 59), 0},
+                      StartCase{"Ds1923LaterAtNewYear", "ds1923", At(2026, 12, 31, 23, 59), 3}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MainWindow, WithoutTheClockBoxTheLoggersClockIsTheReference) {

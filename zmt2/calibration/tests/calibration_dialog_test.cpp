@@ -151,6 +151,8 @@ TEST_F(CalibrationDialog, CodeEditsTakeOnlyHexDigitsAndDecodeAtOnce) {
     EXPECT_EQ(Value("LowRef", 19)->text(), "-31,2052");
     QTest::keyClicks(cold, "3");
     EXPECT_EQ(Value("ColdRef", 18)->text(), "-10,181640625");
+    QTest::keyClicks(cold, "C");  // a fifth digit does not go in
+    EXPECT_EQ(cold->text(), "3DA3");
     // Editing changes no image until "Записать".
     EXPECT_EQ(zmt2::CalibrationCode(state_.CalibrationPage18, 0), 0x1000);
 }

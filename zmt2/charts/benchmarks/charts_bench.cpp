@@ -32,7 +32,7 @@ void LoadDs1923Mission(LoggerState& state, Temperatures kind = Temperatures::Swi
     MissionData& mission = state.Mission;
     mission.SampleCount = kMaxSamples;
     mission.FirstSampleTime = EncodeDateTime({2017, 1, 5, 9, 5, 0, 0});
-    mission.SampleInterval = 3.0f / 1440;
+    mission.SampleInterval = std::chrono::minutes(3);
     for (int i = 0; i < kMaxSamples; ++i) {
         const auto k = static_cast<std::size_t>(i);
         mission.Temperatures[k] = kind == Temperatures::Swing

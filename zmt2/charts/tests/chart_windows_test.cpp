@@ -66,7 +66,7 @@ protected:
         std::copy(temperatures.begin(), temperatures.end(), mission.Temperatures.begin());
         std::copy(humidities.begin(), humidities.end(), mission.Humidities.begin());
         mission.FirstSampleTime = kStart;
-        mission.SampleInterval = 1.0f / 24;
+        mission.SampleInterval = std::chrono::hours(1);
         for (const float t : temperatures) {
             ++mission.Histogram[static_cast<std::size_t>((static_cast<int>(t) + 40) / 2)];
         }

@@ -28,7 +28,7 @@ TEST(RecordRange, EachEndDragsTheOtherAlong) {
 
 TEST(RecordRange, TimesOfItsEnds) {
     const DateTime first = EncodeDateTime({2017, 1, 5, 9, 0, 0, 0});
-    const RecordTimes times = TimesOf({3, 5}, first, 10.0f / 1440);
+    const RecordTimes times = TimesOf({3, 5}, first, std::chrono::minutes(10));
     EXPECT_NEAR(times.First, first + 20.0 / 1440, 1e-6);
     EXPECT_NEAR(times.Last, first + 40.0 / 1440, 1e-6);
 }

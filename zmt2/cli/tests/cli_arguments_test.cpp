@@ -59,9 +59,10 @@ TEST(CliArguments, RefusesWithAMessage) {
 TEST(CliArguments, TakesProgramOptionsThenTheCommand) {
     const zmt2::cli::CliArguments parsed = ParseCliArguments(
         {"--emulate=ds1923", "--emulator-state", "s.bin", "--emulator-speed=60", "--ini", "my.ini",
-         "--json", "start", "--period", "15", "--at=2026-03-15T08:30", "--low", "-5", "--rollover",
-         "--no-set-clock", "--save", "old.csv"});
+         "--json", "--standard-speed", "start", "--period", "15", "--at=2026-03-15T08:30", "--low",
+         "-5", "--rollover", "--no-set-clock", "--save", "old.csv"});
     EXPECT_EQ(parsed.Library.emulate, std::vector<std::string>{"ds1923"});
+    EXPECT_TRUE(parsed.Library.standard_speed);
     EXPECT_EQ(parsed.Library.emulator_state, "s.bin");
     EXPECT_EQ(parsed.Library.emulator_speed, 60.0);
     EXPECT_EQ(parsed.Ini, "my.ini");

@@ -1,7 +1,9 @@
 #pragma once
 // zmt2-cli run as a process, as scripts run it: in a folder of the test's own (where its
-// ZMT2.ini would be), three hours east of UTC, with stdout and stderr caught.
+// ZMT2.ini would be), three hours east of UTC, with stdout and stderr caught; at once or
+// in the background.
 #include <gtest/gtest.h>
+#include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -41,15 +43,45 @@ protected:
     void TearDown() override { std::filesystem::remove_all(dir_); }
 
     CliResult Cli(const std::string& arguments) const {
-        const std::filesystem::path out = dir_ / "stdout";
-        const std::filesystem::path err = dir_ / "stderr";
-        const std::string command = "cd '" + dir_.string() + "' && TZ=UTC-3 '" ZMT2_CLI_PATH "' " +
-                                    arguments + " >'" + out.string() + "' 2>'" + err.string() + "'";
-        const int raw = std::system(command.c_str());
-        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadWholeFile(out), ReadWholeFile(err)};
+        return Collect(std::system(Command(arguments, "cli").c_str()), "cli");
+    }
+    // Starts the program in the background; `tag` names its output files.
+    pid_t Start(const std::string& arguments, const std::string& tag) const {
+        const std::string command = Command(arguments, tag);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        return child;
+    }
+    CliResult Finish(pid_t child, const std::string& tag) const {
+        int raw = -1;
+        ::waitpid(child, &raw, 0);
+        return Collect(raw, tag);
+    }
+    // True while the program started in the background has not ended.
+    static bool Running(pid_t child) {
+        siginfo_t info{};
+        return ::waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+               info.si_pid == 0;
+    }
+    // What the program started with `tag` has written to stderr so far.
+    std::string Progress(const std::string& tag) const {
+        return ReadWholeFile(dir_ / (tag + ".err"));
     }
 
     std::filesystem::path dir_;
+
+private:
+    std::string Command(const std::string& arguments, const std::string& tag) const {
+        return "cd '" + dir_.string() + "' && TZ=UTC-3 '" ZMT2_CLI_PATH "' " + arguments + " >'" +
+               (dir_ / (tag + ".out")).string() + "' 2>'" + (dir_ / (tag + ".err")).string() + "'";
+    }
+    CliResult Collect(int raw, const std::string& tag) const {
+        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadWholeFile(dir_ / (tag + ".out")),
+                ReadWholeFile(dir_ / (tag + ".err"))};
+    }
 };
 
 }  // namespace zmt2::testing

@@ -211,6 +211,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(CliProcess, EachFailureHasItsStatusAndMessage) {
     std::ofstream(dir_ / "lpt.ini") << "[Config]\nPortType=2\nPortNumber=9\n";
+    fs::create_directory(dir_ / "folder.bin");
     struct Case {
         const char* name;
         std::string arguments;
@@ -223,6 +224,12 @@ TEST_F(CliProcess, EachFailureHasItsStatusAndMessage) {
          "zmt2-cli: --low must be 0 to 125 °C for a DS1922T\n"},
         {"adapter", "--ini lpt.ini status", 3, "zmt2-cli: adapter: "},
         {"no logger", "--emulate=rom-only status", 4, "zmt2-cli: no logger on the line\n"},
+        {"state file in a missing folder",
+         "--emulate=ds1923 --emulator-state missing/s.bin start --period 1", 7,
+         "zmt2-cli: logger state file \"missing/s.bin\" cannot be written: No such file or "
+         "directory\n"},
+        {"a folder as state file", "--emulate=ds1923 --emulator-state folder.bin status", 3,
+         "zmt2-cli: adapter: logger state file \"folder.bin\" is a folder, not a file\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -230,6 +237,48 @@ TEST_F(CliProcess, EachFailureHasItsStatusAndMessage) {
         EXPECT_EQ(result.status, c.status) << result.err;
         EXPECT_THAT(result.err, HasSubstr(c.message));
     }
+}
+
+// A status started while a start runs on the same logger waits for it, and sees (and
+// keeps) the mission it started.
+TEST_F(CliProcess, ProgramsSharingALoggerSeeEachOthersChanges) {
+    const std::string logger = "--emulate=ds1923 --emulator-state state.bin --emulator-speed 60 ";
+    const pid_t start = Start(logger + "--json start --period 1", "start");
+    // The start has served the logger once: it holds the logger and has not started yet.
+    while (Progress("start").empty() && Running(start)) ::usleep(10'000);
+    const CliResult status = Cli(logger + "--json status");
+    const CliResult started = Finish(start, "start");
+    ASSERT_EQ(started.status, 0) << started.err;
+    EXPECT_THAT(started.out, HasSubstr("\"started\":true"));
+    ASSERT_EQ(status.status, 0) << status.err;
+    EXPECT_THAT(status.out, HasSubstr("\"running\":true"));
+
+    const CliResult after = Cli(logger + "--json status");
+    ASSERT_EQ(after.status, 0) << after.err;
+    EXPECT_THAT(after.out, HasSubstr("\"running\":true"));
+    for (const auto& entry : fs::directory_iterator(dir_)) {
+        EXPECT_THAT(entry.path().filename().string(), testing::Not(HasSubstr(".tmp-")));
+    }
+}
+
+// Two downloads of different loggers at once both note theirs in ZMT2.ini.
+TEST_F(CliProcess, DownloadsAtOnceBothNoteTheirMission) {
+    const std::string first = "--emulate=ds1923 --emulator-state first.bin --emulator-speed 600 ";
+    const std::string second = "--emulate=type0 --emulator-state second.bin --emulator-speed 600 ";
+    ASSERT_EQ(Cli(first + "start --period 1").status, 0);
+    ASSERT_EQ(Cli(second + "start --period 1").status, 0);
+    ASSERT_EQ(Cli(first + "stop").status, 0);
+    ASSERT_EQ(Cli(second + "stop").status, 0);
+
+    const pid_t a = Start(first + "download --out first.zmt", "first");
+    const pid_t b = Start(second + "download --out second.zmt", "second");
+    const CliResult first_download = Finish(a, "first");
+    const CliResult second_download = Finish(b, "second");
+    ASSERT_EQ(first_download.status, 0) << first_download.err;
+    ASSERT_EQ(second_download.status, 0) << second_download.err;
+    // Each mission counts as downloaded: a start goes ahead without --save or --discard.
+    EXPECT_EQ(Cli(first + "start --period 1").status, 0) << ReadWholeFile(dir_ / "ZMT2.ini");
+    EXPECT_EQ(Cli(second + "start --period 1").status, 0) << ReadWholeFile(dir_ / "ZMT2.ini");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "platform/clock/virtual_clock.h"
@@ -48,6 +49,7 @@ protected:
             [this](const platform::onewire::LibraryOptions& options)
                 -> std::unique_ptr<platform::onewire::AdapterLibrary> {
                 inner_ = platform::onewire::MakeAdapterLibrary(options);
+                if (after_library_) after_library_();
                 auto tapped = std::make_unique<zmt2::testing::TappedLibrary>(*inner_);
                 if (tamper_) tapped->SetTamper(0x55, tamper_);
                 return tapped;
@@ -57,6 +59,9 @@ protected:
         inner_.reset();  // the loggers save their state
         return {static_cast<ExitStatus>(status), out.str(), err.str()};
     }
+
+    // Runs after the library is made (the loggers hold their state files).
+    std::function<void()> after_library_;
 
     // The options that put an emulated `model` with state file `name` on the line.
     std::vector<std::string> Logger(const std::string& model, const std::string& name,
@@ -153,10 +158,21 @@ TEST_F(CliSession, AFileThatCannotBeWrittenKeepsTheSamples) {
     const std::string file = (dir_ / "missing" / "mission.zmt").string();
     const Result failed = Run(Logger("type0", "t.bin", {"download", "--out", file}));
     EXPECT_EQ(failed.status, ExitStatus::Output);
-    EXPECT_THAT(failed.err, HasSubstr("zmt2-cli: cannot write \"" + file + "\"\n"));
+    EXPECT_THAT(failed.err, HasSubstr("zmt2-cli: cannot write \"" + file + "\": No such file or directory\n"));
     // Not counted as downloaded.
     EXPECT_EQ(Run(Logger("type0", "t.bin", {"start", "--period", "1"})).status,
               ExitStatus::Refused);
+}
+
+// A logger whose state file cannot be written loses what the command did: the command
+// fails with the file's exit status, naming the file and the reason.
+TEST_F(CliSession, AStateFileThatCannotBeWrittenFailsTheCommand) {
+    const fs::path state = dir_ / "s.bin";
+    after_library_ = [&] { fs::create_directory(state); };  // its place is taken
+    const Result result = Run(Logger("ds1922l", "s.bin", {"start", "--period", "1"}));
+    EXPECT_EQ(result.status, ExitStatus::Output) << result.err;
+    EXPECT_THAT(result.err, HasSubstr("zmt2-cli: logger state file \"" + state.string() +
+                                      "\" cannot be written: Is a directory\n"));
 }
 
 }  // namespace

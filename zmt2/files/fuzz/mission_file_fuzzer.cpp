@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const zmt2::MissionData& mission = file.Mission;
     if (mission.SampleCount < 1 || mission.SampleCount > zmt2::kMaxSamples) std::abort();
     if (file.Year < 2000 || file.Year > 2099) std::abort();
-    if (!std::isfinite(mission.FirstSampleTime) || mission.SampleInterval < 0.0f) std::abort();
+    if (!std::isfinite(mission.FirstSampleTime) || mission.SampleInterval.count() < 0) std::abort();
     int counted = 0;
     for (const std::uint16_t count : mission.Histogram) counted += count;
     if (counted > mission.SampleCount) std::abort();

@@ -33,7 +33,11 @@ protected:
         state_.Mission = *MakeMission(3, At(2017, 1, 5, 9, 5), 10, 23.5f, 1.2f);
         state_.MissionSamples = 3;
     }
-    FileCommands Commands() { return FileCommands(state_, dialogs_, clock_, "/"); }
+    FileCommands Commands() {
+        return FileCommands(
+            state_, dialogs_, clock_,
+            MissionFolder(platform::profile::ProfileFile("/nonexistent/ZMT2.ini"), "/"));
+    }
 
     LoggerState state_;
     ScriptedDialogs dialogs_;

@@ -240,7 +240,9 @@ TEST(PrintTableCommand, PreviewsTheLoadedMissionUnderItsTitles) {
     LoggerState state;
     ScriptedDialogs dialogs;
     platform::VirtualClock clock;
-    FileCommands commands(state, dialogs, clock, "/");
+    FileCommands commands(
+        state, dialogs, clock,
+        MissionFolder(platform::profile::ProfileFile("/nonexistent/ZMT2.ini"), "/"));
     commands.PrintTable({"Верх", "Низ"});
     EXPECT_TRUE(dialogs.Previews.empty());  // nothing loaded
 

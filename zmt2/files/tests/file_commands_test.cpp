@@ -40,7 +40,10 @@ void LoadLoggerMission(LoggerState& state) {
 class FileCommandsTest : public ::testing::Test {
 protected:
     FileCommands Commands(FileWriter writer = {}) {
-        return FileCommands(state_, dialogs_, clock_, folder_.Path().string(), std::move(writer));
+        return FileCommands(state_, dialogs_, clock_,
+                            MissionFolder(platform::profile::ProfileFile(folder_ / "ZMT2.ini"),
+                                          folder_.Path().string()),
+                            std::move(writer));
     }
 
     std::string ExpectedBytes(const CommentTexts& comments) {
@@ -224,6 +227,28 @@ TEST_F(FileCommandsTest, AFileThatCannotBeOpenedOffersRetry) {
     EXPECT_EQ(dialogs_.Questions[0],
               std::make_pair(std::string("Ошибка чтения файла"),
                              std::string("Не могу открыть файл \"missing.zmt\"")));
+}
+
+// The dialogs open in the documents folder until a file is opened or saved, then in that
+// file's folder, which ZMT2.ini keeps for the next run, while it exists.
+TEST_F(FileCommandsTest, DialogsOpenWhereTheLastFileWasOpenedOrSaved) {
+    const std::filesystem::path saved = folder_.Path() / "Склад 3";
+    std::filesystem::create_directory(saved);
+    LoadLoggerMission(state_);
+    state_.FileViewMode = true;
+    dialogs_.Files = {(saved / "a.zmt").string(), std::nullopt, std::nullopt,
+                      Fixture("ds1922l_comments.zmt").string(), std::nullopt};
+    Commands().Save({}, {});
+    Commands().Open();
+    std::filesystem::remove_all(saved);
+    Commands().Open();
+    Commands().Open();
+    Commands().Open();
+    ASSERT_EQ(dialogs_.Setups.size(), 5u);
+    EXPECT_EQ(dialogs_.Setups[0].Folder, folder_.Path().string());
+    EXPECT_EQ(dialogs_.Setups[1].Folder, saved.string());
+    EXPECT_EQ(dialogs_.Setups[2].Folder, folder_.Path().string());  // gone: documents
+    EXPECT_EQ(dialogs_.Setups[4].Folder, Fixture("ds1922l_comments.zmt").parent_path().string());
 }
 
 TEST_F(FileCommandsTest, OpenSaysWhenItLoadedOnlyTheFirst2048Lines) {

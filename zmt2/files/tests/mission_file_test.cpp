@@ -105,7 +105,7 @@ TEST(MissionFileFormat, RoundTripsEachLoggerType) {
         EXPECT_EQ(file.Comment2, "Низ");
         EXPECT_EQ(file.Mission.SampleCount, 300);
         EXPECT_DOUBLE_EQ(file.Mission.FirstSampleTime, mission->FirstSampleTime);
-        EXPECT_FLOAT_EQ(file.Mission.SampleInterval, mission->SampleInterval);
+        EXPECT_EQ(file.Mission.SampleInterval, mission->SampleInterval);
         EXPECT_EQ(file.SampleRate, c.minutes);
         EXPECT_EQ(std::tie(file.Year, file.Month, file.Day, file.Hour, file.Minute),
                   std::make_tuple(2021, 2, 28, 23, 58));
@@ -156,7 +156,7 @@ TEST(MissionFileReader, ReadsTheWriterFixturesWithTheAddedThousandth) {
     const auto type0 = ReadFixture("period_47.zmt");
     EXPECT_EQ(type0->ChipType, ChipKind::Family21);
     EXPECT_EQ(type0->SampleRate, 47);
-    EXPECT_FLOAT_EQ(type0->Mission.SampleInterval, 47.0f / 1440.0f);
+    EXPECT_EQ(type0->Mission.SampleInterval, std::chrono::minutes(47));
 }
 
 TEST(MissionFileReader, KeepsTheQuirksThatFilesRelyOn) {
@@ -212,7 +212,7 @@ TEST(MissionFileReader, GivesASingleDataLineNoPeriod) {
     const auto file = ReadFixture("single_line.zmt");
     EXPECT_EQ(file->Mission.SampleCount, 1);
     EXPECT_EQ(file->SampleRate, 0);
-    EXPECT_EQ(file->Mission.SampleInterval, 0.0f);
+    EXPECT_EQ(file->Mission.SampleInterval, std::chrono::seconds(0));
 }
 
 TEST(MissionFileReader, RefusesFilesThatCannotBeLoadedNamingTheLine) {

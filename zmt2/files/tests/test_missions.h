@@ -33,7 +33,7 @@ inline std::unique_ptr<MissionData> MakeMission(int count, DateTime first, int m
     auto mission = std::make_unique<MissionData>();
     mission->SampleCount = count;
     mission->FirstSampleTime = first;
-    mission->SampleInterval = static_cast<float>(minutes / 1440.0);
+    mission->SampleInterval = std::chrono::minutes(minutes);
     for (int i = 0; i < count; ++i) {
         mission->Temperatures[static_cast<std::size_t>(i)] = t0 + step * static_cast<float>(i % 64);
         mission->Humidities[static_cast<std::size_t>(i)] =

@@ -108,6 +108,7 @@ public:
         return inner_.OpenSession(port, type);
     }
     void EndSession(std::int32_t session) override { inner_.EndSession(session); }
+    std::string LastNotice() const override { return inner_.LastNotice(); }
     std::int16_t SetupAdapter(std::int32_t session) override {
         return inner_.SetupAdapter(session);
     }

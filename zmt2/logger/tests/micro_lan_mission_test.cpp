@@ -4,10 +4,12 @@
 // cycles (on the worker thread, as the window's own handlers would run between its
 // synchronised calls) and moves virtual time on from there.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <numeric>
@@ -18,6 +20,7 @@
 #include "zmt2/logger/ds1923.h"
 #include "zmt2/logger/micro_lan_thread.h"
 #include "zmt2/logger/rom_text.h"
+#include "zmt2/logger/sample_time.h"
 #include "zmt2/logger/status_texts.h"
 #include "zmt2/logger/tests/emulated_line_rig.h"
 #include "zmt2/logger/tests/recording_window.h"
@@ -269,22 +272,16 @@ TEST_P(MissionTest, ProgrammedRecordedDownloadedAndStopped) {
     const zmt2::SampleOrder order = zmt2::OrderAndCount(seen.mission_samples, c.roll_over, ring);
     ASSERT_EQ(mission.SampleCount, order.count);
     ASSERT_EQ(mission.SampleCount, std::min(seen.mission_samples, zmt2::kMaxSamples));
-    EXPECT_FLOAT_EQ(mission.SampleInterval, static_cast<float>(kMinute));
+    EXPECT_EQ(mission.SampleInterval, std::chrono::minutes(1));
     const DateTime first_sample =
-        mission.FirstSampleTime - order.skipped * double{mission.SampleInterval};
-    if (type0) {
-        EXPECT_NEAR(first_sample, seen.chosen_start, 1e-6);  // on the chosen minute
-    } else {
-        // Started when the delay had run out, within the minute before the chosen start.
-        EXPECT_GE(first_sample, seen.chosen_start - kMinute - 1e-6);
-        EXPECT_LT(first_sample, seen.chosen_start);
-    }
+        zmt2::SampleTime(mission.FirstSampleTime, mission.SampleInterval, -order.skipped);
+    EXPECT_NEAR(first_sample, seen.chosen_start, 1e-6);  // on the chosen minute
     const zmt2::testing::Triangle surroundings = zmt2::testing::TriangleFor(c.kind);
     const double tolerance = type0 ? 0.26 : 0.1;
     int wrong = 0;
-    DateTime time = mission.FirstSampleTime;
-    for (std::int32_t j = 0; j < mission.SampleCount; ++j, time += mission.SampleInterval) {
-        const double minutes = zmt2::testing::ChipMinutes(time);
+    for (std::int32_t j = 0; j < mission.SampleCount; ++j) {
+        const double minutes = zmt2::testing::ChipMinutes(
+            zmt2::SampleTime(mission.FirstSampleTime, mission.SampleInterval, j));
         const auto index = static_cast<std::size_t>(j);
         if (std::abs(mission.Temperatures[index] - surroundings.TemperatureAt(minutes)) >
                 tolerance &&
@@ -359,10 +356,10 @@ TEST_P(MissionTest, ProgrammedRecordedDownloadedAndStopped) {
         zmt2::StartStampText(state.MissionStartDay, state.MissionStartMonth, state.MissionStartYear,
                              state.MissionStartHour, state.MissionStartMinute);
     EXPECT_EQ(LastText(calls, "ShowStatusPanels"), "Остановлен, старт " + stamp);
+    const zmt2::CalendarTime start = zmt2::DecodeDateTime(seen.chosen_start + 1e-7);
+    EXPECT_EQ(stamp, zmt2::StartStampText(start.Day, start.Month, start.Year % 100, start.Hour,
+                                          start.Minute));
     if (type0) {
-        const zmt2::CalendarTime start = zmt2::DecodeDateTime(seen.chosen_start);
-        EXPECT_EQ(stamp, zmt2::StartStampText(start.Day, start.Month, start.Year % 100, start.Hour,
-                                              start.Minute));
         EXPECT_EQ(state.Type0Control & 0x80, 0x80);  // the clock stopped after the mission
     }
 }
@@ -397,6 +394,27 @@ TEST(MicroLanLine, TwoLoggersAreIdentifiedInTurnEveryCycle) {
     EXPECT_EQ(Count(calls, "TableHistDiapasonFill"), captions.size());
     EXPECT_EQ(captions.back(), rig.thread->CaptionText());
     EXPECT_EQ(Count(calls, "ShowStatusBar", "Регистратор не подключен"), 0u);
+}
+
+// An emulated logger whose state file cannot be written: the status bar says so with the
+// file and the reason after the link's state.
+TEST(MicroLanLine, AStateFileThatCannotBeWrittenShowsOnTheStatusBar) {
+    struct Folder {
+        std::filesystem::path path = std::filesystem::temp_directory_path() /
+                                     ("zmt2_unsaved_" + std::to_string(::getpid()));
+        Folder() { std::filesystem::create_directories(path); }
+        ~Folder() { std::filesystem::remove_all(path); }
+    } folder;  // outlives the rig
+    const std::string state_file = (folder.path / "logger.state").string();
+    MissionRig rig;
+    rig.line->Attach(zmt2::testing::models::MakeLogger(
+        LoggerKind::Ds1923, platform::onewire::MakeRom(0x41, 0x1234),
+        {&rig.clock, 0, 1.0, state_file, nullptr}));
+    std::filesystem::create_directory(state_file);  // the file's place is taken
+    const std::string expected =
+        "Связь OK: logger state file \"" + state_file + "\" cannot be written: Is a directory";
+    rig.script.Then("shown", [&] { return Count(rig.window.Calls(), "ShowStatusBar", expected) >= 1; });
+    EXPECT_TRUE(rig.Run());
 }
 
 // A logger taken off the line fails the cycles at once, keeps its caption for two more
@@ -553,8 +571,8 @@ TEST(MicroLanLine, CalibrationCodesEditedDuringTheirReadAreWritten) {
     // Match ROM, the ROM, then the read command with the address of page 18.
     constexpr std::uint8_t kMatchRom = 0x55;
     rig.Tap().SetTamper(kMatchRom, [press, &state](std::vector<std::uint8_t>& answer) {
-        const bool page18 = answer.size() > 11 && answer[9] == 0x69 && answer[10] == 0x40 &&
-                            answer[11] == 0x02;
+        const bool page18 =
+            answer.size() > 11 && answer[9] == 0x69 && answer[10] == 0x40 && answer[11] == 0x02;
         if (!page18 || !press->armed || press->pressed) return;
         auto lock = state.Lock();  // the dialog, on the window thread, in the middle of it
         state.CalibrationPage18[1] ^= 0x10;

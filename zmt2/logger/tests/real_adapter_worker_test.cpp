@@ -8,15 +8,18 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <thread>
 
 #include "platform/onewire/hardware/adapter_models/modelled_adapter.h"
 #include "platform/onewire/hardware/adapter_types.h"
 #include "zmt2/logger/micro_lan_thread.h"
 #include "zmt2/logger/rom_text.h"
+#include "zmt2/logger/sample_time.h"
 #include "zmt2/logger/tests/emulated_line_rig.h"
 #include "zmt2/logger/tests/recording_window.h"
 #include "zmt2/logger/tests/worker_script.h"
@@ -36,6 +39,14 @@ constexpr int kComPort = 7;
 constexpr std::int64_t kMinuteMs = 60'000;
 constexpr char kNoLogger[] = "Регистратор не подключен";
 constexpr char kLinkOk[] = "Связь OK";
+constexpr char kPortMissing[] = "Порт не существует";
+
+// Whether `done` comes true within a few seconds (the adapter models see the port opened
+// and closed on a thread of their own).
+bool Eventually(const std::function<bool()>& done) {
+    for (int i = 0; i < 1000 && !done(); ++i) std::this_thread::sleep_for(10ms);
+    return done();
+}
 
 // The status bar texts of the failures shown (the red ones) and of the good cycles, in
 // order, each run of repeats shown once.
@@ -106,7 +117,9 @@ struct MissionCase {
 class RealAdapterMission : public ::testing::TestWithParam<MissionCase> {};
 
 // Identified, programmed, recorded, downloaded and stopped through the adapter; the
-// adapter is pulled out in the middle of the download and plugged in again.
+// adapter is pulled out in the middle of the download (in a log read, at overdrive where
+// the adapter has it) and plugged in again, and a log page fails its CRC whenever it is
+// read at overdrive.
 TEST_P(RealAdapterMission, ProgrammedDownloadedAcrossAnUnplugAndStopped) {
     const MissionCase c = GetParam();
     const bool type0 = c.kind == LoggerKind::Type0;
@@ -115,6 +128,7 @@ TEST_P(RealAdapterMission, ProgrammedDownloadedAcrossAnUnplugAndStopped) {
     zmt2::MissionData mission;
     std::int32_t mission_samples = 0;
     AdapterRig rig(c.adapter, c.kind);
+    rig.logger->Faults().overdrive_bad_crc_page = 129;  // the log's second page
     zmt2::LoggerState& state = rig.state;
     rig.window.SetStartTab({{1, type0 ? 0 : 20, 50, false}, true});
 
@@ -132,7 +146,7 @@ TEST_P(RealAdapterMission, ProgrammedDownloadedAcrossAnUnplugAndStopped) {
         "download half done",
         [&](const WindowCall& call) {
             return call.op == "ShowStatusBar" &&
-                   (call.text.ends_with("гистограммы...") || call.text.ends_with("влажности..."));
+                   (call.text.ends_with("журнала...") || call.text.ends_with("влажности..."));
         },
         [&] { rig.adapter.Unplug(); });
     rig.steps.Then("failure shown", StatusBarShows(kNoLogger), [&] {
@@ -174,8 +188,9 @@ TEST_P(RealAdapterMission, ProgrammedDownloadedAcrossAnUnplugAndStopped) {
     const zmt2::testing::Triangle surroundings = zmt2::testing::TriangleFor(c.kind);
     const double tolerance = type0 ? 0.26 : 0.1;
     int wrong = 0;
-    zmt2::DateTime time = mission.FirstSampleTime;
-    for (std::int32_t j = 0; j < mission.SampleCount; ++j, time += mission.SampleInterval) {
+    for (std::int32_t j = 0; j < mission.SampleCount; ++j) {
+        const zmt2::DateTime time =
+            zmt2::SampleTime(mission.FirstSampleTime, mission.SampleInterval, j);
         const double expected = surroundings.TemperatureAt(zmt2::testing::ChipMinutes(time));
         const float got = mission.Temperatures[static_cast<std::size_t>(j)];
         if (std::abs(got - expected) > tolerance && ++wrong <= 3) {
@@ -183,6 +198,8 @@ TEST_P(RealAdapterMission, ProgrammedDownloadedAcrossAnUnplugAndStopped) {
         }
     }
     EXPECT_EQ(wrong, 0);
+    // The log reads went at overdrive where the adapter has it.
+    EXPECT_EQ(rig.logger->Timing().overdrive_bytes > 0, c.adapter != ow::kAdapterComVersion1);
 }
 
 std::vector<MissionCase> MissionCases() {
@@ -250,6 +267,48 @@ TEST_P(RealAdapterFailures, EachIsShownAndTheNextCycleAfterItRecovers) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Adapters, RealAdapterFailures, ::testing::ValuesIn(kAdapters),
+                         [](const auto& info) { return AdapterName(info.param); });
+
+class RealAdapterKept : public ::testing::TestWithParam<std::int16_t> {};
+
+// The adapter stays open from cycle to cycle; another port chosen in the settings lets it
+// go (another program can take it then), and so does the end of the program.
+TEST_P(RealAdapterKept, OpenAcrossCyclesLetGoWhenTheSettingsChangeAndAtExit) {
+    const std::int16_t type = GetParam();
+    AdapterRig rig(type, LoggerKind::Ds1923);
+    zmt2::LoggerState& state = rig.state;
+    int good_cycles = 0;
+    const auto choose = [&](std::int16_t port_type, int port) {  // as the settings dialog does
+        state.PortType = port_type;
+        state.PortNumber = port;
+        state.RecheckAdapter = true;
+    };
+    rig.steps.Then(
+        "five good cycles",
+        [&](const WindowCall& call) { return StatusBarShows(kLinkOk)(call) && ++good_cycles == 5; },
+        [&] {
+            EXPECT_EQ(rig.adapter.Opens(), 1);
+            EXPECT_TRUE(rig.adapter.IsOpen());
+            choose(ow::kAdapterCom, kComPort + 1);
+        });
+    rig.steps.Then(kPortMissing, StatusBarShows(kPortMissing), [&] {
+        EXPECT_TRUE(Eventually([&] { return !rig.adapter.IsOpen(); }));
+        EXPECT_NO_THROW(rig.adapter.Hold());
+        rig.adapter.Release();
+        choose(type, kComPort);
+    });
+    rig.steps.Then("link again", StatusBarShows(kLinkOk));
+    ASSERT_TRUE(rig.Run());
+    EXPECT_TRUE(rig.adapter.IsOpen());
+
+    rig.thread->Terminate();
+    rig.window.CancelHeld();
+    rig.thread.reset();
+    rig.library.reset();
+    EXPECT_TRUE(Eventually([&] { return !rig.adapter.IsOpen(); }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Adapters, RealAdapterKept, ::testing::ValuesIn(kAdapters),
                          [](const auto& info) { return AdapterName(info.param); });
 
 }  // namespace

@@ -90,6 +90,63 @@ TEST_F(StartTimeLogicTest, NowMovesToTheEarliestStartOfTheLoggerType) {
     }
 }
 
+// A start the logger cannot make moves to the earliest one it can; in the day's last
+// minutes that is tomorrow, and the date moves with it.
+TEST_F(StartTimeLogicTest, AStartTooEarlyMovesToTheEarliestEvenPastMidnight) {
+    const DateTime today = EncodeDateTime({2026, 12, 31});
+    const DateTime tomorrow = today + 1.0;
+    const struct {
+        const char* name;
+        CalendarTime now;
+        ChipKind kind;
+        zmt2::StartPickers picked;
+        DateTime date;
+        int minute_of_day;
+        std::uint16_t delay;
+    } cases[] = {
+        {"family 0x21, one minute ahead",
+         {2026, 12, 31, 10, 15, 30},
+         ChipKind::Family21,
+         {today, 616 / 1440.0},
+         today,
+         616,
+         0},
+        {"DS1922L, one minute ahead",
+         {2026, 12, 31, 10, 15, 30},
+         ChipKind::DS1922L,
+         {today, 616 / 1440.0},
+         today,
+         617,
+         1},
+        {"family 0x21 at 23:58, now", {2026, 12, 31, 23, 58, 10}, ChipKind::Family21, {0.0, 0.00001}, today, 1439, 0},
+        {"family 0x21 at 23:59, now", {2026, 12, 31, 23, 59, 10}, ChipKind::Family21, {0.0, 0.00001}, tomorrow, 0, 0},
+        {"DS1923 at 23:58, now", {2026, 12, 31, 23, 58, 20}, ChipKind::DS1923, {0.0, 0.00001}, tomorrow, 0, 1},
+        {"DS1923 at 23:59, earlier today",
+         {2026, 12, 31, 23, 59, 20},
+         ChipKind::DS1923,
+         {today, 1439 / 1440.0},
+         tomorrow,
+         1,
+         1},
+        {"family 0x21 after midnight, yesterday's",
+         {2027, 1, 1, 0, 0, 30},
+         ChipKind::Family21,
+         {today, 600 / 1440.0},
+         tomorrow,
+         1,
+         0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        logic = zmt2::StartTimeLogic();
+        window.SetPickers(c.picked);
+        const zmt2::StartPickers pickers = Run(c.now, c.kind);
+        EXPECT_EQ(std::floor(pickers.Date), c.date);
+        EXPECT_EQ(pickers.Time, c.minute_of_day / 1440.0);
+        EXPECT_EQ(Delay(), c.delay);
+    }
+}
+
 TEST_F(StartTimeLogicTest, RecomputesOnRequestOrOnceAMinute) {
     window.SetPickers({EncodeDateTime({2026, 3, 15}), (12 * 60 + 34 + 0.5) / 1440.0});
     Run({2026, 3, 14, 10, 15, 0}, ChipKind::Family21);

@@ -8,10 +8,12 @@ namespace {
 
 using zmt2::ParseCommandLine;
 
-TEST(CommandLine, EmulatorOptionsReachTheLibraryOptions) {
+TEST(CommandLine, EmulatorAndSpeedOptionsReachTheLibraryOptions) {
     const zmt2::CommandLine none = ParseCommandLine({});
     EXPECT_TRUE(none.Library.emulate.empty());
+    EXPECT_FALSE(none.Library.standard_speed);
     EXPECT_FALSE(none.ShowHelp);
+    EXPECT_TRUE(ParseCommandLine({"--standard-speed"}).Library.standard_speed);
 
     const zmt2::CommandLine line = ParseCommandLine(
         {"--emulate=rom-only,rom-only", "--emulator-speed", "60", "--emulator-state=/tmp/s"});

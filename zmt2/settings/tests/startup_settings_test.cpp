@@ -172,9 +172,7 @@ TEST(AppPaths, FilesLiveInTheStartFolder) {
         SCOPED_TRACE(c.folder);
         EXPECT_EQ(zmt2::MakeAppPaths(c.folder).IniPath, c.ini);
     }
-    const zmt2::AppPaths paths = zmt2::MakeAppPaths("/opt/zmt");
-    EXPECT_EQ(paths.WinHelp, "/opt/zmt/Help/ZMT2HELP.HLP");
-    EXPECT_EQ(paths.HtmlHelp, "/opt/zmt/Help/ZMT2Help.chm");
+    EXPECT_EQ(zmt2::MakeAppPaths("/opt/zmt").HelpFolder, "/opt/zmt/Help");
 }
 
 }  // namespace

@@ -68,6 +68,12 @@ public:
         return pages;
     }
 
+    // ReadPages announced to the library as a logger's log read.
+    std::optional<Bytes> ReadLog(const Rom& rom, int first, int count) {
+        library_.LogReadFollows(session_, count);
+        return ReadPages(rom, first, count);
+    }
+
     // The program's memory write: write scratchpad, read back, copy.
     bool WriteMemory(const Rom& rom, std::uint16_t address, const Bytes& data) {
         const auto transaction = [&](const Bytes& frame) -> std::optional<Bytes> {

@@ -28,10 +28,10 @@ ports::PortRoots RootsIn(const fs::path& root) {
 }  // namespace
 
 ModelledAdapter::ModelledAdapter(std::int16_t type, std::shared_ptr<EmulatedLine> line,
-                                 fs::path root, int port)
-    : type_(type), line_(std::move(line)), root_(std::move(root)) {
+                                 fs::path root, int port, ModelTiming timing)
+    : type_(type), line_(std::move(line)), root_(std::move(root)), timing_(timing) {
     if (type_ == kAdapterUsb) {
-        usb_ = std::make_unique<UsbBridgeModel>(line_);
+        usb_ = std::make_unique<UsbBridgeModel>(line_, timing_);
         return;
     }
     if (type_ != kAdapterCom && type_ != kAdapterComVersion1) {
@@ -66,6 +66,24 @@ std::int64_t ModelledAdapter::CharsReceived() const {
     return serial_ ? serial_->CharsReceived() : 0;
 }
 
+int ModelledAdapter::Opens() const {
+    if (usb_) return usb_->Opens();
+    return serial_ ? serial_->Opens() : 0;
+}
+
+bool ModelledAdapter::IsOpen() const {
+    if (usb_) return usb_->Claimed();
+    return serial_ && serial_->PortOpen();
+}
+
+int ModelledAdapter::PortBaud() const {
+    return serial_ ? serial_->ProgramBaud() : 0;
+}
+
+std::int64_t ModelledAdapter::FirstCharTick() const {
+    return serial_ ? serial_->FirstCharTick() : -1;
+}
+
 void ModelledAdapter::SetFault(AdapterFault fault) {
     fault_ = fault;
     if (serial_) serial_->SetFault(fault);
@@ -91,9 +109,9 @@ void ModelledAdapter::Plug() {
         return;
     }
     if (type_ == kAdapterCom) {
-        serial_ = std::make_unique<LineDriverModel>(line_);
+        serial_ = std::make_unique<LineDriverModel>(line_, timing_);
     } else {
-        serial_ = std::make_unique<PassiveAdapterModel>(line_);
+        serial_ = std::make_unique<PassiveAdapterModel>(line_, timing_);
     }
     serial_->SetFault(fault_);
     fs::create_symlink(serial_->SlavePath(), Device());
@@ -102,11 +120,13 @@ void ModelledAdapter::Plug() {
 }
 
 void ModelledAdapter::Hold() {
-    held_ = true;
     if (usb_) {
+        if (usb_->Claimed()) throw std::runtime_error("the USB adapter is claimed already");
+        held_ = true;
         ApplyUsbFault();
         return;
     }
+    held_ = true;
     holder_ = ::open(Device().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (holder_ < 0 || ::flock(holder_, LOCK_EX | LOCK_NB) != 0) {
         throw std::runtime_error("the serial adapter's port cannot be held");
@@ -125,6 +145,8 @@ void ModelledAdapter::ApplyUsbFault() {
     Fault fault = Fault::None;
     switch (fault_) {
         case AdapterFault::None:
+        case AdapterFault::SlowLine:
+        case AdapterFault::FixedRate:
             break;
         case AdapterFault::Silent:
             fault = Fault::Silent;

@@ -22,7 +22,7 @@ public:
     // `root`: a directory of its own for the fake device tree (made anew, removed at the
     // end); `port`: the COM number the serial adapter gets.
     ModelledAdapter(std::int16_t type, std::shared_ptr<EmulatedLine> line,
-                    std::filesystem::path root, int port);
+                    std::filesystem::path root, int port, ModelTiming timing = {});
     ~ModelledAdapter();
     ModelledAdapter(const ModelledAdapter&) = delete;
     ModelledAdapter& operator=(const ModelledAdapter&) = delete;
@@ -35,13 +35,24 @@ public:
     std::filesystem::path Device() const;
     // Characters the serial adapter received so far (from the present plug-in).
     std::int64_t CharsReceived() const;
+    // How often the adapter was opened (the serial port by anybody, the USB chip claimed)
+    // from the present plug-in, and whether it is open now.
+    int Opens() const;
+    bool IsOpen() const;
+    // The serial adapter: the rate the program set its port to (0 for the USB adapter).
+    int PortBaud() const;
+    // The serial adapter: the tick of the timing's clock when the first characters after
+    // the latest opening arrived (PtyPeer::FirstCharTick).
+    std::int64_t FirstCharTick() const;
 
-    // Stays in effect across unplugging.
+    // Stays in effect across unplugging. SlowLine and FixedRate concern the serial
+    // line-driver adapter only.
     void SetFault(AdapterFault fault);
     // Gone from the machine until Plug().
     void Unplug();
     void Plug();
-    // Another program opens the port (or claims the USB adapter) until Release().
+    // Another program opens the port (or claims the USB adapter) until Release(); throws
+    // std::runtime_error when the adapter is in use.
     void Hold();
     void Release();
 
@@ -52,6 +63,7 @@ private:
     const std::int16_t type_;
     const std::shared_ptr<EmulatedLine> line_;
     const std::filesystem::path root_;
+    const ModelTiming timing_;
     AdapterFault fault_ = AdapterFault::None;
     bool plugged_ = true;
     bool held_ = false;

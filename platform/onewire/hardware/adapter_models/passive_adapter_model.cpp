@@ -13,8 +13,8 @@ constexpr std::uint8_t kHeldLow = 0xF8;
 
 }  // namespace
 
-PassiveAdapterModel::PassiveAdapterModel(std::shared_ptr<EmulatedLine> line)
-    : line_(std::move(line)) {
+PassiveAdapterModel::PassiveAdapterModel(std::shared_ptr<EmulatedLine> line, ModelTiming timing)
+    : PtyPeer(timing), line_(std::move(line)) {
     Start();
 }
 

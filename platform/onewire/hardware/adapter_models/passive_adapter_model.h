@@ -13,7 +13,7 @@ namespace platform::onewire::adapter_models {
 
 class PassiveAdapterModel final : public PtyPeer {
 public:
-    explicit PassiveAdapterModel(std::shared_ptr<EmulatedLine> line);
+    explicit PassiveAdapterModel(std::shared_ptr<EmulatedLine> line, ModelTiming timing = {});
     ~PassiveAdapterModel() override;
 
 private:

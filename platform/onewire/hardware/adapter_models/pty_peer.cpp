@@ -2,10 +2,12 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/inotify.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <array>
 #include <cstdlib>
 #include <stdexcept>
 #include <vector>
@@ -41,7 +43,7 @@ int BaudOf(speed_t speed) {
 
 }  // namespace
 
-PtyPeer::PtyPeer() {
+PtyPeer::PtyPeer(ModelTiming timing) : timing_(timing) {
     master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0) {
         throw std::runtime_error("no pseudo-terminal");
@@ -56,10 +58,16 @@ PtyPeer::PtyPeer() {
     ::tcsetattr(holder_, TCSANOW, &settings);
     // Answers nobody reads (no session open) must not block the peer.
     ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
+    // Our own hold on the slave is older than the watch and not counted.
+    watch_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (watch_ < 0 || ::inotify_add_watch(watch_, slave_path_.c_str(), IN_OPEN | IN_CLOSE) < 0) {
+        throw std::runtime_error("the pseudo-terminal's opens cannot be watched");
+    }
 }
 
 PtyPeer::~PtyPeer() {
     Stop();
+    if (watch_ >= 0) ::close(watch_);
     if (holder_ >= 0) ::close(holder_);
     if (master_ >= 0) ::close(master_);
 }
@@ -83,12 +91,39 @@ int PtyPeer::ProgramBaud() const {
 void PtyPeer::Run(std::stop_token stop) {
     std::vector<std::uint8_t> buffer(4096);
     while (!stop.stop_requested()) {
-        pollfd entry{master_, POLLIN, 0};
-        if (::poll(&entry, 1, kPollMs) <= 0 || (entry.revents & POLLIN) == 0) continue;
+        std::array<pollfd, 2> entries{{{master_, POLLIN, 0}, {watch_, POLLIN, 0}}};
+        if (::poll(entries.data(), entries.size(), kPollMs) <= 0) continue;
+        // Opens and closes first: they happened before any character that came with them.
+        if ((entries[1].revents & POLLIN) != 0) WatchOpens();
+        if ((entries[0].revents & POLLIN) == 0) continue;
         const ssize_t got = ::read(master_, buffer.data(), buffer.size());
         if (got <= 0) continue;
+        if (received_ == received_at_power_up_ && timing_.clock != nullptr) {
+            first_char_tick_ = timing_.clock->TickMs();
+        }
         received_ += got;
         OnReceived(std::span(buffer).first(static_cast<std::size_t>(got)), ProgramBaud());
+    }
+}
+
+void PtyPeer::WatchOpens() {
+    alignas(inotify_event) std::array<char, 4096> events{};
+    for (;;) {
+        const ssize_t got = ::read(watch_, events.data(), events.size());
+        if (got <= 0) return;
+        for (ssize_t at = 0; at < got;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(events.data() + at);
+            if ((event->mask & IN_OPEN) != 0) {
+                ++opens_;
+                ++open_now_;
+            }
+            if ((event->mask & IN_CLOSE) != 0 && open_now_ > 0 && --open_now_ == 0) {
+                received_at_power_up_ = received_.load();
+                first_char_tick_ = -1;
+                OnPowerDown();
+            }
+            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        }
     }
 }
 

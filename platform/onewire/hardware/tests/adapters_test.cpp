@@ -5,8 +5,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <functional>
+#include <thread>
+
 #include "platform/onewire/hardware/adapter_models/modelled_adapter.h"
 #include "platform/onewire/hardware/hardware_adapter_library.h"
+#include "platform/onewire/hardware/serial_line.h"
 #include "platform/onewire/hardware/tests/logger_cycle.h"
 
 namespace platform::onewire {
@@ -16,6 +21,15 @@ using adapter_models::AdapterFault;
 using ::testing::HasSubstr;
 
 constexpr int kPort = 4;
+
+// Whether `done` comes true within a few seconds (the models see opens and closes on a
+// thread of their own).
+bool Eventually(const std::function<bool()>& done) {
+    for (int i = 0; i < 1000 && !done(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return done();
+}
 
 class AdapterTest : public ::testing::TestWithParam<std::int16_t> {
 protected:
@@ -45,7 +59,7 @@ protected:
     adapter_models::ModelledAdapter adapter_{GetParam(), line_.line,
                                              std::filesystem::path(::testing::TempDir()) /
                                                  ("adapter_ports_" + std::to_string(::getpid())),
-                                             kPort};
+                                             kPort, {&line_.clock}};
     std::vector<std::string> notices_;
     std::unique_ptr<HardwareAdapterLibrary> library_;
 };
@@ -54,11 +68,38 @@ TEST_P(AdapterTest, IdentifiesReadsAndWritesBothLoggersCycleAfterCycle) {
     const std::int32_t session = Open();
     EXPECT_EQ(library_->SetupAdapter(session), kSetupReady);
     library_->EndSession(session);
-    // Every cycle opens the port anew; the line-driver chip is left in data mode by the
-    // cycle before (a pty carries no break) and is brought back without one.
     Cycle();
     Cycle();
     EXPECT_TRUE(notices_.empty());
+}
+
+TEST_P(AdapterTest, TheAdapterStaysOpenFromSessionToSessionUntilAnotherIsChosenOrTheProgramEnds) {
+    for (int cycle = 0; cycle < 4; ++cycle) Cycle();
+    EXPECT_EQ(adapter_.Opens(), 1);
+    EXPECT_TRUE(adapter_.IsOpen());
+
+    // Another adapter chosen in the settings: this one is let go at once.
+    const std::int32_t other = library_->OpenSession(kPort + 1, kAdapterCom);
+    EXPECT_TRUE(Eventually([&] { return !adapter_.IsOpen(); }));
+    library_->EndSession(other);
+    Cycle();
+    EXPECT_EQ(adapter_.Opens(), 2);
+
+    library_.reset();  // the program ends
+    EXPECT_TRUE(Eventually([&] { return !adapter_.IsOpen(); }));
+}
+
+TEST_P(AdapterTest, AnAdapterWithoutSessionsIsLetGoAfterAFewSecondsForOtherPrograms) {
+    Cycle();
+    EXPECT_TRUE(adapter_.IsOpen());
+    line_.clock.SleepFor(HardwareOptions{}.idle_close_ms);
+    EXPECT_TRUE(Eventually([&] { return !adapter_.IsOpen(); }));
+    adapter_.Hold();  // another program takes it
+    const std::int32_t session = Open();
+    EXPECT_EQ(library_->SetupAdapter(session), kSetupPortNotInitialised);
+    library_->EndSession(session);
+    adapter_.Release();
+    Cycle();
 }
 
 TEST_P(AdapterTest, AnAdapterThatFailsEndsEveryCallWithAFailureAndRecovers) {
@@ -133,6 +174,14 @@ INSTANTIATE_TEST_SUITE_P(Adapters, AdapterTest,
                          AdapterName);
 
 using SerialAdapterTest = AdapterTest;
+
+TEST_P(SerialAdapterTest, TheAdapterGetsItsPowerUpTimeAfterTheOpenBeforeTheFirstCommand) {
+    const std::int64_t opened = line_.clock.TickMs();
+    const std::int32_t session = Open();
+    ASSERT_EQ(library_->SetupAdapter(session), kSetupReady);
+    EXPECT_GE(adapter_.FirstCharTick() - opened, SerialLine::kPowerUpMs);
+    library_->EndSession(session);
+}
 
 TEST_P(SerialAdapterTest, APortIsOursAloneAndOnlyItsOwnNumberReachesIt) {
     const std::int32_t first = Open();

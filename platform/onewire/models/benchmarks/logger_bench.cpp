@@ -1,6 +1,10 @@
 // What the emulated loggers cost: a full log download (with the bus time it would take
 // on a standard-speed line) and catching up with a long jump of the clock.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
 
 #include "platform/clock/virtual_clock.h"
 #include "platform/onewire/models/logger_factory.h"
@@ -64,6 +68,36 @@ void CatchUpAfterClockJump(benchmark::State& state) {
     state.counters["samples"] = static_cast<double>(days * 24 * 60);
 }
 BENCHMARK(CatchUpAfterClockJump)->Arg(1)->Arg(30)->Arg(365)->Unit(benchmark::kMillisecond);
+
+// A logger kept in a state file and left alone for years: loading the file (with its checks)
+// and catching up the mission of one-minute samples.
+void CatchUpStateFileAfterYears(benchmark::State& state) {
+    const std::int64_t years = state.range(0);
+    const std::string path = (std::filesystem::temp_directory_path() /
+                              ("logger_bench_" + std::to_string(::getpid()) + ".state"))
+                                 .string();
+    for (auto _ : state) {
+        state.PauseTiming();
+        platform::VirtualClock clock;
+        const Rom rom = MakeRom(FamilyCode(LoggerKind::Ds1923), SerialNumber(LoggerKind::Ds1923, 0));
+        std::filesystem::remove(path);
+        {
+            auto logger = MakeLogger(LoggerKind::Ds1923, rom, {&clock, 0, 1.0, path, nullptr});
+            StartMission(*logger);
+        }
+        clock.Advance(years * 365 * 24 * 60 * kMinute);
+        state.ResumeTiming();
+        auto logger = MakeLogger(LoggerKind::Ds1923, rom, {&clock, 0, 1.0, path, nullptr});
+        Transaction(*logger, {0x69, 0x00, 0x02, 0, 0, 0, 0, 0, 0, 0, 0}, 34);
+        state.PauseTiming();
+        logger.reset();  // saves the state, outside the time measured
+        state.ResumeTiming();
+    }
+    std::filesystem::remove(path);
+    std::filesystem::remove(path + ".lock");
+    state.counters["samples"] = static_cast<double>(years * 365 * 24 * 60);
+}
+BENCHMARK(CatchUpStateFileAfterYears)->Arg(27)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 }  // namespace platform::onewire::models

@@ -1,18 +1,24 @@
 #pragma once
-// Time the traffic with one logger would take on a standard-speed 1-Wire line: a reset
-// with its presence window, and eight time slots per byte.
+// Time the traffic with one logger took on the 1-Wire line: its resets with their
+// presence windows, and eight time slots per byte, each at the speed it ran at.
 #include <cstdint>
+
+#include "platform/onewire/bus_speed.h"
 
 namespace platform::onewire::models {
 
 struct BusTiming {
-    static constexpr std::int64_t kResetUs = 960;  // 480 µs reset low, 480 µs presence window
-    static constexpr std::int64_t kSlotUs = 65;    // 60 µs slot and its recovery time
-
-    std::int64_t resets = 0;
+    std::int64_t resets = 0;  // at standard speed
     std::int64_t bytes = 0;
+    std::int64_t overdrive_resets = 0;
+    std::int64_t overdrive_bytes = 0;
 
-    std::int64_t Microseconds() const { return resets * kResetUs + bytes * 8 * kSlotUs; }
+    std::int64_t Microseconds() const {
+        return resets * ResetMicroseconds(BusSpeed::Standard) +
+               bytes * 8 * SlotMicroseconds(BusSpeed::Standard) +
+               overdrive_resets * ResetMicroseconds(BusSpeed::Overdrive) +
+               overdrive_bytes * 8 * SlotMicroseconds(BusSpeed::Overdrive);
+    }
 };
 
 }  // namespace platform::onewire::models

@@ -3,6 +3,7 @@
 // 2000-01-01 00:00:00 on the logger's own clock; the registers hold it as BCD fields.
 // Apart from ZMT2's BCD rules on purpose: the models are an independent model of the chips.
 #include <array>
+#include <chrono>
 #include <cstdint>
 
 namespace platform::onewire::models {
@@ -10,6 +11,13 @@ namespace platform::onewire::models {
 constexpr std::int64_t kMsPerSecond = 1000;
 constexpr std::int64_t kMsPerMinute = 60 * kMsPerSecond;
 constexpr std::int64_t kMsPerDay = 24 * 60 * kMsPerMinute;
+// The end of the chips' calendar (2200-01-01 00:00:00): their clocks keep two-digit years
+// and a century bit.
+constexpr std::int64_t kCalendarEndMs =
+    (std::chrono::sys_days{std::chrono::year{2200} / 1 / 1} -
+     std::chrono::sys_days{std::chrono::year{2000} / 1 / 1})
+        .count() *
+    kMsPerDay;
 
 struct DateTime {
     int year = 2000;  // 2000 to 2199 (the month register's century bit adds 100)

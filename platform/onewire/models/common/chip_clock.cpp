@@ -1,7 +1,10 @@
 #include "platform/onewire/models/common/chip_clock.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+
+#include "platform/onewire/models/common/calendar.h"
 
 namespace platform::onewire::models {
 namespace {
@@ -24,7 +27,8 @@ std::int64_t ChipClock::HostMs() const {
 std::int64_t ChipClock::Now() const {
     if (!running_) return anchor_chip_;
     const double elapsed = static_cast<double>(HostMs() - anchor_host_) * speed_;
-    return anchor_chip_ + std::llround(elapsed);
+    const double now = static_cast<double>(anchor_chip_) + elapsed;
+    return std::llround(std::clamp(now, 0.0, static_cast<double>(kCalendarEndMs - 1)));
 }
 
 void ChipClock::Set(std::int64_t chip_ms) {
@@ -48,6 +52,12 @@ void ChipClock::Load(StateReader& in) {
     anchor_chip_ = in.I64();
     anchor_host_ = in.I64();
     running_ = in.Bool();
+    if (anchor_chip_ < 0 || anchor_chip_ >= kCalendarEndMs) {
+        throw StateFileError("the state holds a clock outside the chip's calendar");
+    }
+    if (anchor_host_ < kChipEpochMs || anchor_host_ >= kChipEpochMs + kCalendarEndMs) {
+        throw StateFileError("the state was saved at an impossible time");
+    }
 }
 
 }  // namespace platform::onewire::models

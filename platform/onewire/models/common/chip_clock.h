@@ -14,6 +14,8 @@ public:
     // Starts running at the host's wall time.
     ChipClock(const platform::Clock& host, double speed);
 
+    // Within the chips' calendar: a clock that would run past its end stays at its last
+    // millisecond.
     std::int64_t Now() const;
     bool Running() const { return running_; }
     void Set(std::int64_t chip_ms);
@@ -22,7 +24,11 @@ public:
     // The saved clock goes on running (when it ran) through the time the state spent on
     // disk: a logger's clock does not stop while no program looks at it.
     void Save(StateWriter& out) const;
+    // Throws StateFileError for a time outside the chips' calendar, or saved at a host
+    // time outside it.
     void Load(StateReader& in);
+    // The time the clock showed when it was saved or last set.
+    std::int64_t Anchor() const { return anchor_chip_; }
 
 private:
     std::int64_t HostMs() const;

@@ -132,8 +132,9 @@ void Chip::Save(StateWriter& out) const {
 void Chip::Load(StateReader& in) {
     in.Bytes(memory_);
     clock_.Load(in);
-    weekday_offset_ = in.U8() % 7;
-    mission_.Load(in);
+    weekday_offset_ = in.U8();
+    if (weekday_offset_ > 6) throw StateFileError("the state holds an invalid day of the week");
+    mission_.Load(in, clock_.Anchor());
 }
 
 }  // namespace platform::onewire::models::family21

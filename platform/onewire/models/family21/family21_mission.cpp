@@ -12,6 +12,8 @@ namespace {
 
 constexpr std::uint32_t kCounterMask = 0xFFFFFF;
 constexpr std::uint8_t kLongestDuration = 0xFF;
+// Sample rates of 1 to 255 minutes, a start delay of up to 65535 minutes.
+constexpr ScheduleLimits kScheduleLimits{{kMsPerMinute, kMsPerMinute}, 255, 0x10000 * kMsPerMinute};
 
 }  // namespace
 
@@ -134,17 +136,24 @@ void Mission::Save(StateWriter& out) const {
     }
 }
 
-void Mission::Load(StateReader& in) {
-    schedule_.Load(in);
+void Mission::Load(StateReader& in, std::int64_t clock_time) {
+    schedule_.Load(in, kScheduleLimits);
     start_minute_ = in.I64();
     delay_ = in.U32();
+    if (start_minute_ < 0 || start_minute_ >= kCalendarEndMs / kMsPerMinute || delay_ > 0xFFFF) {
+        throw StateFileError("the state holds an invalid mission start");
+    }
     for (EventList* list : {&low_, &high_}) {
         list->entries = in.U8();
         list->ongoing = in.Bool();
         list->recorded = in.Bool();
-        if (list->entries > kEventEntries)
+        // A recorded event has its entry.
+        if (list->entries > kEventEntries || (list->recorded && list->entries == 0)) {
             throw StateFileError("the state holds an invalid event log");
+        }
     }
+    schedule_.CheckCounted(GetLe(std::span(memory_).subspan(kMissionSamples, 3)));
+    if (Running()) schedule_.CheckOwed(clock_time);
 }
 
 }  // namespace platform::onewire::models::family21

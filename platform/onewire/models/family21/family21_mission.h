@@ -37,7 +37,9 @@ public:
     bool CatchUp(std::int64_t now);
 
     void Save(StateWriter& out) const;
-    void Load(StateReader& in);
+    // Throws StateFileError for a mission the chip cannot have, or one that owes more
+    // samples by `clock_time` (the saved clock) than the chip can count.
+    void Load(StateReader& in, std::int64_t clock_time);
 
 private:
     // An out-of-range event list of the event log (below or above the thresholds).

@@ -159,7 +159,7 @@ void Chip::Save(StateWriter& out) const {
 void Chip::Load(StateReader& in) {
     in.Bytes(memory_);
     clock_.Load(in);
-    mission_.Load(in);
+    mission_.Load(in, clock_.Anchor());
 }
 
 }  // namespace platform::onewire::models::family41

@@ -12,6 +12,9 @@ namespace {
 constexpr std::uint32_t kCounterMask = 0xFFFFFF;
 constexpr std::uint32_t kRateMask = 0x3FFF;
 constexpr std::uint32_t kLogBytes = kMemorySize - kLog;
+// Sample rates of 1 to 16383 seconds or minutes, a start delay of up to 2^24 - 1 minutes.
+constexpr ScheduleLimits kScheduleLimits{{kMsPerSecond, kMsPerMinute}, kRateMask,
+                                         0x1000000 * kMsPerMinute};
 
 // Writes one sample of `width` bytes: the high byte, then the low byte.
 void Store(std::span<std::uint8_t> memory, std::uint32_t address, int width, std::uint16_t value) {
@@ -32,11 +35,19 @@ bool Mission::Start(std::int64_t now) {
     }
     memory_[kGeneralStatus] =
         static_cast<std::uint8_t>((memory_[kGeneralStatus] & ~kMemoryCleared) | kMissionRunning);
+    // The delay runs on the clock's whole minutes: the first sample falls on the first
+    // minute boundary after the command, plus the delay.
     const std::int64_t delay = GetLe(std::span(memory_).subspan(kStartDelay, 3));
     const std::int64_t unit =
         (memory_[kRtcControl] & kRateInSeconds) != 0 ? kMsPerSecond : kMsPerMinute;
-    schedule_ = SampleSchedule{now + delay * kMsPerMinute, rate * unit, 0};
+    schedule_ = SampleSchedule{(now / kMsPerMinute + 1 + delay) * kMsPerMinute, rate * unit, 0};
     return true;
+}
+
+void Mission::Load(StateReader& in, std::int64_t clock_time) {
+    schedule_.Load(in, kScheduleLimits);
+    schedule_.CheckCounted(GetLe(std::span(memory_).subspan(kMissionSamples, 3)));
+    if (Running()) schedule_.CheckOwed(clock_time);
 }
 
 void Mission::Stop() {
@@ -78,8 +89,9 @@ bool Mission::CatchUp(std::int64_t now) {
 }
 
 std::uint32_t Mission::DelayLeft(std::int64_t now) const {
+    // Counted down at every minute boundary; 0 in the minute before the first sample.
     if (schedule_.Sampling(now)) return 0;
-    return static_cast<std::uint32_t>((schedule_.first_ms - now + kMsPerMinute - 1) / kMsPerMinute);
+    return static_cast<std::uint32_t>(schedule_.first_ms / kMsPerMinute - 1 - now / kMsPerMinute);
 }
 
 void Mission::TakeSample(std::int64_t at) {

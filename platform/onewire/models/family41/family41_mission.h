@@ -1,12 +1,14 @@
 #pragma once
 // The mission of a family-0x41 logger. The start command begins it when no mission
 // runs, the memory is cleared, the oscillator runs and the sample rate is not 0; the
-// start delay (minutes) counts down in its register, the first sample stamps the
-// mission start, and every sample period (minutes, or seconds with the high-speed bit)
-// the chip measures, checks the enabled alarms and logs. The log memory holds one
-// channel over 8 KB, or on a DS1923 logging both, temperature at 0x1000 and humidity at
-// 0x2000, 4 KB each; a sample takes one byte or two (high byte first). When the log is
-// full it wraps with roll-over, otherwise logging stops while measuring goes on.
+// start delay (minutes) counts down in its register on the clock's minute boundaries
+// (the first sample falls on the first boundary after the command plus the delay), the
+// first sample stamps the mission start, and every sample period (minutes, or seconds
+// with the high-speed bit) the chip measures, checks the enabled alarms and logs. The
+// log memory holds one channel over 8 KB, or on a DS1923 logging both, temperature at
+// 0x1000 and humidity at 0x2000, 4 KB each; a sample takes one byte or two (high byte
+// first). When the log is full it wraps with roll-over, otherwise logging stops while
+// measuring goes on.
 #include <cstdint>
 
 #include "platform/onewire/models/common/sample_schedule.h"
@@ -36,7 +38,9 @@ public:
     bool CatchUp(std::int64_t now);
 
     void Save(StateWriter& out) const { schedule_.Save(out); }
-    void Load(StateReader& in) { schedule_.Load(in); }
+    // Throws StateFileError for a mission the chip cannot have, or one that owes more
+    // samples by `clock_time` (the saved clock) than the chip can count.
+    void Load(StateReader& in, std::int64_t clock_time);
 
 private:
     struct Readings {

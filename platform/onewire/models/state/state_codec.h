@@ -15,6 +15,12 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// A state file that cannot be written (or kept): the logger's changes would be lost.
+class StateFileWriteError : public StateFileError {
+public:
+    using StateFileError::StateFileError;
+};
+
 class StateWriter {
 public:
     void U8(std::uint8_t value) { bytes_.push_back(value); }

@@ -11,6 +11,8 @@
 #include <span>
 #include <vector>
 
+#include "platform/onewire/crc16.h"
+
 namespace platform::onewire::models::master {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -18,20 +20,9 @@ using Password = std::array<std::uint8_t, 8>;
 
 constexpr std::size_t kPage = 32;
 constexpr std::size_t kPageWithCrc = kPage + 2;
-constexpr std::uint16_t kCrcResidue = 0xB001;
 
-// The 1-Wire CRC-16 as the master computes it.
-inline std::uint16_t Crc16(std::span<const std::uint8_t> bytes, std::uint16_t crc = 0) {
-    for (std::uint8_t byte : bytes) {
-        for (int bit = 0; bit < 8; ++bit) {
-            const bool mix = ((crc ^ byte) & 1) != 0;
-            crc >>= 1;
-            if (mix) crc ^= 0xA001;
-            byte >>= 1;
-        }
-    }
-    return crc;
-}
+// The master's CRC-16 (the adapter library's).
+using platform::onewire::Crc16;
 
 inline std::uint8_t Low(std::uint16_t value) {
     return static_cast<std::uint8_t>(value & 0xFF);
@@ -55,7 +46,7 @@ inline std::uint16_t FirstPageCrc(const Bytes& read_memory_frame) {
 // begun with `crc`.
 inline std::optional<Bytes> CheckedPage(std::span<const std::uint8_t> page_with_crc,
                                         std::uint16_t crc = 0) {
-    if (page_with_crc.size() != kPageWithCrc || Crc16(page_with_crc, crc) != kCrcResidue) {
+    if (page_with_crc.size() != kPageWithCrc || Crc16(page_with_crc, crc) != onewire::kCrc16Residue) {
         return std::nullopt;
     }
     return Bytes(page_with_crc.begin(), page_with_crc.begin() + kPage);

@@ -55,13 +55,13 @@ TEST(Family41Mission, WaitsItsDelayStampsTheFirstSampleAndLogsBothChannels) {
     clock.Advance(kMinute);
     EXPECT_EQ(master.ReadByte(0x216), 1);
     EXPECT_EQ(master.ReadByte(0x220), 0);
-    clock.Advance(kMinute + 10 * kMinute);  // first sample at 12:02:30, then ten more
+    clock.Advance(kMinute + 11 * kMinute);  // first sample at 12:03:00, then ten more
 
     const auto registers = master.ReadPages(16, 2);
     ASSERT_TRUE(registers);
     EXPECT_EQ(Bytes(registers->begin() + 0x16, registers->begin() + 0x19), (Bytes{0, 0, 0}));
     EXPECT_EQ(Bytes(registers->begin() + 0x19, registers->begin() + 0x1F),
-              (Bytes{0x30, 0x02, 0x12, 0x14, 0x03, 0x26}));
+              (Bytes{0x00, 0x03, 0x12, 0x14, 0x03, 0x26}));
     EXPECT_EQ(Le24(*registers, 0x20), 11u);
     EXPECT_EQ(Le24(*registers, 0x23), 11u);
 
@@ -93,7 +93,7 @@ TEST(Family41Mission, TemperatureOnlyLogFillsAllEightKilobytes) {
     auto logger = MakeTestLogger(LoggerKind::Ds1922L, clock, Ramp());
     Master master(*logger);
     StartMission(master, 1, 0, 0x0F);  // the humidity bits mean nothing to a DS1922L
-    clock.Advance(4096 * kMinute);
+    clock.Advance(4097 * kMinute);     // samples at minutes 1 to 4097
 
     const auto first = master.ReadPages(128, 9);
     const auto second_half = master.ReadPages(256, 1);
@@ -111,13 +111,13 @@ TEST(Family41Mission, FullLogWrapsWithRollOverAndStopsLoggingWithout) {
         auto logger = MakeTestLogger(LoggerKind::Ds1923, clock, Ramp());
         Master master(*logger);
         StartMission(master, 1, 0, static_cast<std::uint8_t>(0x0F | (roll_over ? 0x10 : 0)));
-        clock.Advance(2050 * kMinute);  // samples 0 to 2050
+        clock.Advance(2051 * kMinute);  // samples 0 to 2050, at minutes 1 to 2051
 
         const auto page = master.ReadPages(128, 1);
         ASSERT_TRUE(page);
-        // Sample 0 was taken at minute 0 of the ramp (0 °C), sample 2048 at minute 2048.
+        // Sample 0 was taken at minute 1 of the ramp (0.5 °C), sample 2048 at minute 2049.
         const double first = Be16(*page, 0) / 512.0 - 41.0;
-        EXPECT_NEAR(first, roll_over ? (2048 % 160) * 0.5 : 0.0, 0.25);
+        EXPECT_NEAR(first, roll_over ? (2049 % 160) * 0.5 : 0.5, 0.25);
         EXPECT_EQ(Le24(*master.ReadPages(17, 1), 0), 2051u);  // measuring went on
     }
 }
@@ -143,8 +143,8 @@ TEST(Family41Mission, SpeedFactorRunsTheLoggersTimeFaster) {
     platform::VirtualClock clock;
     auto logger = MakeTestLogger(LoggerKind::Ds1923, clock, Constant(20.0), {}, 60.0);
     Master master(*logger);
-    StartMission(master, 1, 1, 0x0F);
-    clock.Advance(10'000);  // ten minutes of the logger's time
+    StartMission(master, 1, 0, 0x0F);
+    clock.Advance(10'000);  // ten minutes of the logger's time, a sample at the end of each
     EXPECT_EQ(master.ReadByte(0x220), 10);
 }
 

@@ -106,7 +106,7 @@ TEST_P(Family41Protocol, MissionLocksRegistersAndRefusesClearAndConversion) {
     const auto running = master.ReadPages(16, 2);
     ASSERT_TRUE(running);
     EXPECT_EQ((*running)[0x15] & 0x0A, 0x02);  // mission running, memory no longer cleared
-    EXPECT_EQ((*running)[0x20], 5);            // samples at minutes 1 to 5
+    EXPECT_EQ((*running)[0x20], 4);            // after a minute's delay, at minutes 2 to 5
 
     EXPECT_FALSE(master.WriteMemory(0x206, {5, 0}));
     EXPECT_FALSE(master.WriteMemory(0x200, {0x00, 0x00, 0x00}));
