@@ -1,6 +1,6 @@
 // Programs on the communications API: line settings down to the chip's registers, bytes
-// through the chip's internal loopback, time-outs, flow control both ways, events, and a
-// port that goes away while open.
+// through the chip's internal loopback, time-outs, flow control both ways, events, modem
+// lines and properties, and a port that goes away while open.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -284,6 +284,51 @@ TEST_F(CommApiTest, EventsOfTheMaskEndTheWait) {
         seen |= events;
     }
     EXPECT_EQ(seen, EV_TXEMPTY | EV_RXFLAG);
+}
+
+// The calls a terminal program makes besides reads and writes: what was set reads back,
+// the modem lines follow DTR and RTS through the chip's internal loopback, a character
+// sent ahead of the queue arrives, and the properties tell what the port can do.
+TEST_F(CommApiTest, SettingsReadBackModemLinesFollowAndPropertiesTell) {
+    HANDLE file = OpenPort();
+    LoopInternally(file);
+    COMMTIMEOUTS timeouts;
+    ASSERT_TRUE(api_->GetCommTimeouts(file, &timeouts));
+    EXPECT_EQ(timeouts.ReadTotalTimeoutConstant, 1000u);
+    ASSERT_TRUE(api_->SetCommMask(file, EV_CTS | EV_DSR));
+    DWORD mask = 0;
+    ASSERT_TRUE(api_->GetCommMask(file, &mask));
+    EXPECT_EQ(mask, EV_CTS | EV_DSR);
+
+    // In loopback, DSR follows DTR and CTS follows RTS.
+    const struct {
+        DWORD function;
+        DWORD on, off;
+    } lines[] = {{CLRDTR, 0, MS_DSR_ON},
+                 {SETDTR, MS_DSR_ON, 0},
+                 {CLRRTS, 0, MS_CTS_ON},
+                 {SETRTS, MS_CTS_ON, 0}};
+    for (const auto& line : lines) {
+        SCOPED_TRACE(line.function);
+        ASSERT_TRUE(api_->EscapeCommFunction(file, line.function));
+        DWORD status = 0;
+        ASSERT_TRUE(api_->GetCommModemStatus(file, &status));
+        EXPECT_EQ(status & (line.on | line.off), line.on);
+    }
+
+    ASSERT_TRUE(api_->TransmitCommChar(file, 'x'));
+    EXPECT_EQ(Read(file, 1), "x");
+
+    ASSERT_TRUE(api_->SetupComm(file, 4096, 256));
+    COMMPROP properties{};
+    ASSERT_TRUE(api_->GetCommProperties(file, &properties));
+    EXPECT_EQ(properties.wPacketLength, sizeof(COMMPROP));
+    EXPECT_EQ(properties.dwServiceMask, SP_SERIALCOMM);
+    EXPECT_EQ(properties.dwProvSubType, PST_RS232);
+    EXPECT_NE(properties.dwSettableBaud & BAUD_9600, 0u);
+    EXPECT_NE(properties.dwProvCapabilities & PCF_RTSCTS, 0u);
+    EXPECT_EQ(properties.dwCurrentRxQueue, 4096u);
+    EXPECT_EQ(properties.dwCurrentTxQueue, 256u);
 }
 
 TEST_F(CommApiTest, APortThatGoesAwayFailsItsCallsAndClosesCleanly) {

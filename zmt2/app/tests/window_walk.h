@@ -34,8 +34,8 @@
 #include "zmt2/app/help_desk.h"
 #include "zmt2/app/help_window.h"
 #include "zmt2/app/string_grid.h"
-#include "zmt2/files/tests/scripted_dialogs.h"
 #include "zmt2/calibration/calibr_form.h"
+#include "zmt2/files/tests/scripted_dialogs.h"
 #include "zmt2/testing/qt_test_environment.h"
 
 namespace zmt2::testing {

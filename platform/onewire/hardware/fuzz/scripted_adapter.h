@@ -51,17 +51,17 @@ FuzzInput SplitFuzzInput(std::span<const std::uint8_t> data);
 void RunPlan(LineMaster& master, std::span<const std::uint8_t> plan, std::size_t shortest,
              std::size_t choices);
 
-// A serial adapter's fuzz target: a `Master` brought up on the scripted far end of `data`,
-// which then runs the plan. The adapter is given 1 ms to start answering, so that a script
-// that answers too little costs little.
-template <typename Master>
+// A serial adapter's fuzz target: a `Master` brought up on the scripted far end of `data`
+// (with `bring_up_args` after the device), which then runs the plan. The adapter is given
+// 1 ms to start answering, so that a script that answers too little costs little.
+template <typename Master, typename... BringUpArgs>
 void FuzzSerialAdapter(std::span<const std::uint8_t> data, std::size_t shortest,
-                       std::size_t choices) {
+                       std::size_t choices, BringUpArgs... bring_up_args) {
     const FuzzInput input = SplitFuzzInput(data);
     ScriptedAdapter adapter(input.script);
     platform::VirtualClock clock;
     Master master(clock, 1);
-    if (master.BringUp(adapter.Device()) != SerialLine::Status::Ok) return;
+    if (master.BringUp(adapter.Device(), bring_up_args...) != SerialLine::Status::Ok) return;
     RunPlan(master, input.plan, shortest, choices);
 }
 
