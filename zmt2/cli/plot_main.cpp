@@ -10,7 +10,20 @@
 #include "zmt2/charts/chart_picture.h"
 #include "zmt2/cli/cli_program.h"
 
+namespace {
+
+// Scripts read stderr for the program's own messages: Qt's warnings about the session it
+// runs in (no XDG_RUNTIME_DIR under cron, fonts) stay out of it; its errors do not.
+void KeepQtErrorsOnly(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (type == QtCriticalMsg || type == QtFatalMsg) {
+        std::cerr << "zmt2-cli: Qt: " << message.toStdString() << '\n';
+    }
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    qInstallMessageHandler(KeepQtErrorsOnly);
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     char program[] = "zmt2-cli";
     char option[] = "-platform";

@@ -228,11 +228,19 @@ TEST_F(CliMissionViews, GraphPictureOfADs1923DrawsHumidityAndDewPoint) {
     EXPECT_THAT(svg, HasSubstr("Влажность, %"));
 }
 
-TEST_F(CliMissionViews, PngOfTheRequestedSize) {
+TEST_F(CliMissionViews, PngOfTheRequestedSizeWithoutADisplay) {
     RecordDay({});
-    const zmt2::testing::CliResult plot =
-        Cli(Logger() + "plot --histogram --out hist.PNG --width 640 --height=400");
+    // As from cron: no display, no session, and a platform that would need a display.
+    const std::string no_display =
+        "env -u DISPLAY -u WAYLAND_DISPLAY -u XDG_RUNTIME_DIR QT_QPA_PLATFORM=xcb ";
+    const zmt2::testing::CliResult plot = Cli(
+        Logger() + "plot --histogram --out hist.PNG --width 640 --height=400", no_display);
     ASSERT_EQ(plot.status, 0) << plot.err;
+    // The program's own messages, no warnings of Qt's about the session.
+    EXPECT_THAT(plot.err, HasSubstr(" samples drawn into \"hist.PNG\".\n"));
+    EXPECT_THAT(plot.err, Not(HasSubstr("XDG_RUNTIME_DIR")));
+    const zmt2::testing::CliResult status = Cli(Logger() + "status", no_display);
+    EXPECT_EQ(status.status, 0) << status.err;
     const std::string png = zmt2::testing::ReadWholeFile(dir_ / "hist.PNG");
     ASSERT_GT(png.size(), 24u);
     EXPECT_EQ(png.substr(0, 8), "\x89PNG\r\n\x1a\n");

@@ -42,8 +42,9 @@ protected:
     }
     void TearDown() override { std::filesystem::remove_all(dir_); }
 
-    CliResult Cli(const std::string& arguments) const {
-        return Collect(std::system(Command(arguments, "cli").c_str()), "cli");
+    // `prefix` comes before the program, e.g. "env -u DISPLAY ".
+    CliResult Cli(const std::string& arguments, const std::string& prefix = "") const {
+        return Collect(std::system(Command(arguments, "cli", prefix).c_str()), "cli");
     }
     // Starts the program in the background; `tag` names its output files.
     pid_t Start(const std::string& arguments, const std::string& tag) const {
@@ -74,9 +75,11 @@ protected:
     std::filesystem::path dir_;
 
 private:
-    std::string Command(const std::string& arguments, const std::string& tag) const {
-        return "cd '" + dir_.string() + "' && TZ=UTC-3 '" ZMT2_CLI_PATH "' " + arguments + " >'" +
-               (dir_ / (tag + ".out")).string() + "' 2>'" + (dir_ / (tag + ".err")).string() + "'";
+    std::string Command(const std::string& arguments, const std::string& tag,
+                        const std::string& prefix = "") const {
+        return "cd '" + dir_.string() + "' && TZ=UTC-3 " + prefix + "'" ZMT2_CLI_PATH "' " +
+               arguments + " >'" + (dir_ / (tag + ".out")).string() + "' 2>'" +
+               (dir_ / (tag + ".err")).string() + "'";
     }
     CliResult Collect(int raw, const std::string& tag) const {
         return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadWholeFile(dir_ / (tag + ".out")),
