@@ -282,8 +282,7 @@ void DataTab::FillEventMemo() {
             (listed.High ? mission.HighEventStart : mission.LowEventStart)[j] = event.Start;
             (listed.High ? mission.HighEventStop : mission.LowEventStop)[j] = event.Stop;
             text += FromUtf8(EventHeaderLine(listed.High ? '>' : '<', listed.Threshold) + "\n" +
-                             EventStartLine(event.Start) + "\n" + EventStopLine(event.Stop) +
-                             "\n");
+                             EventStartLine(event.Start) + "\n" + EventStopLine(event.Stop) + "\n");
         }
     }
     MemoEvents->setPlainText(text);

@@ -32,8 +32,8 @@ public:
     // the title from the settings and `comments` (the main window's comment edits), the
     // series and the temperature axis. `time_axis` gets the data's extent; the time axis
     // shows its visible range.
-    void Fill(const LoggerState& state, const HeaderComments& comments,
-              const SeriesChoice& choice, TimeAxisView& time_axis);
+    void Fill(const LoggerState& state, const HeaderComments& comments, const SeriesChoice& choice,
+              TimeAxisView& time_axis);
     // The time axis, the curve and the title's date line for `time_axis`'s visible range.
     void ShowTimeRange(const TimeAxisView& time_axis);
     void ShowPoints(bool visible);

@@ -59,7 +59,6 @@ private:
     platform::AutoResetEvent hst_refresh_;
     const ChartSettings settings_;
 
-
     HistogramChart* Chart = nullptr;
     QChartView* ChartView_ = nullptr;
     QPushButton* btnOK = nullptr;

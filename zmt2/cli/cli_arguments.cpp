@@ -100,8 +100,11 @@ const OptionTable& CommandOptions(Command command) {
     static const OptionTable kNone;
     static const OptionTable kDownload{
         {"--out", true}, {"--file", true}, {"--events", false}, {"--histogram", false}};
-    static const OptionTable kPlot{{"--out", true},       {"--file", true},  {"--width", true},
-                                   {"--height", true},    {"--histogram", false}};
+    static const OptionTable kPlot{{"--out", true},
+                                   {"--file", true},
+                                   {"--width", true},
+                                   {"--height", true},
+                                   {"--histogram", false}};
     static const OptionTable kStart{
         {"--period", true},        {"--delay", true},    {"--at", true},
         {"--low", true},           {"--high", true},     {"--rollover", false},

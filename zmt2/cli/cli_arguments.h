@@ -113,8 +113,8 @@ struct CliArguments {
     bool ShowHelp = false;
     bool ShowVersion = false;
     Command Action = Command::Status;
-    std::filesystem::path Out;   // download: empty for stdout; plot: the picture
-    std::filesystem::path File;  // download, plot: a mission file instead of the logger
+    std::filesystem::path Out;           // download: empty for stdout; plot: the picture
+    std::filesystem::path File;          // download, plot: a mission file instead of the logger
     CsvTable Table = CsvTable::Samples;  // download
     StartArguments Start;
     PlotArguments Plot;

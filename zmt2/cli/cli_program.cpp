@@ -56,8 +56,9 @@ void RunCommand(const CliArguments& arguments, const CliEnvironment& environment
         throw CliError(ExitStatus::Adapter, std::string("adapter: ") + error.what());
     }
 
-    const CommandContext context{arguments, *state,          *library,        environment.Clock,
-                                 ini,       environment.Out, environment.Err, environment.DrawChart};
+    const CommandContext context{
+        arguments, *state,          *library,        environment.Clock,
+        ini,       environment.Out, environment.Err, environment.DrawChart};
     RunAction(context);
     // An emulated logger that could not save its state has lost what the command did.
     const std::string notice = library->LastNotice();

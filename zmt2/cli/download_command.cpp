@@ -13,17 +13,16 @@ namespace zmt2::cli {
 namespace {
 
 // With --json: {"file":...,"count":...} (of samples) or {"file":...,"rows":...} (of a table).
-void ReportFile(const CommandContext& context, const std::filesystem::path& file,
-                const char* what, int how_many) {
+void ReportFile(const CommandContext& context, const std::filesystem::path& file, const char* what,
+                int how_many) {
     if (!context.Arguments.Json) return;
     context.Out << JsonObject().Add("file", file.string()).Add(what, how_many).Text() << '\n';
 }
 
 // --events or --histogram.
 void WriteTable(const CommandContext& context, const ConsoleMission& mission) {
-    const ExportTable table = context.Arguments.Table == CsvTable::Events
-                                  ? EventTable(mission)
-                                  : HistogramTable(mission);
+    const ExportTable table =
+        context.Arguments.Table == CsvTable::Events ? EventTable(mission) : HistogramTable(mission);
     const std::filesystem::path& file = context.Arguments.Out;
     if (file.empty()) {
         context.Out << table.Csv() << std::flush;

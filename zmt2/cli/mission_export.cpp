@@ -17,7 +17,7 @@ ExportTable HeaderTable(const ConsoleMission& mission) {
     const files::MissionSnapshot& snapshot = *mission.Snapshot;
     const int count = snapshot.Mission.SampleCount;
     ExportTable table;
-    table.Columns = {"logger", "rom",   "file",         "period",  "low",      "high",
+    table.Columns = {"logger",       "rom",   "file",     "period",   "low",     "high",
                      "first_sample", "count", "rollover", "comment1", "comment2"};
     table.Rows.push_back({
         Cell::Text(ProfileOf(snapshot.ChipType).Name),

@@ -11,10 +11,9 @@ namespace zmt2::cli {
 
 void WriteMissionFile(const std::filesystem::path& file, const ConsoleMission& mission) {
     if (!IsCsvFile(file)) {
-        WriteOutputFile(file, files::MissionFileBytes(mission.Snapshot->ChipType,
-                                                      mission.Origin.Comment1,
-                                                      mission.Origin.Comment2,
-                                                      mission.Snapshot->Mission));
+        WriteOutputFile(
+            file, files::MissionFileBytes(mission.Snapshot->ChipType, mission.Origin.Comment1,
+                                          mission.Origin.Comment2, mission.Snapshot->Mission));
         return;
     }
     WriteOutputFile(file, SampleTable(*mission.Snapshot).Csv());

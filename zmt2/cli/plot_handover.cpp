@@ -19,7 +19,8 @@ void HandOverPlot(const std::vector<std::string>& arguments) {
         program = (folder / ZMT2_CLI_PLOT_FOLDER / kPlotProgram).lexically_normal();
     }
     std::vector<char*> argv{const_cast<char*>(program.c_str())};
-    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
     ::execv(program.c_str(), argv.data());
     throw CliError(ExitStatus::Internal,

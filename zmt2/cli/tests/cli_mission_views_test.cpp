@@ -114,10 +114,9 @@ protected:
         const auto library = platform::onewire::MakeAdapterLibrary(options);
         std::ostringstream progress;
         state.DownloadRequest = true;
-        zmt2::cli::RunLoggerSession(state, *library, clock_, progress,
-                                    [](zmt2::LoggerState& s, const zmt2::cli::CycleView&) {
-                                        return !s.DownloadRequest;
-                                    });
+        zmt2::cli::RunLoggerSession(
+            state, *library, clock_, progress,
+            [](zmt2::LoggerState& s, const zmt2::cli::CycleView&) { return !s.DownloadRequest; });
     }
 
     std::string model_ = "type0";
@@ -233,8 +232,8 @@ TEST_F(CliMissionViews, PngOfTheRequestedSizeWithoutADisplay) {
     // As from cron: no display, no session, and a platform that would need a display.
     const std::string no_display =
         "env -u DISPLAY -u WAYLAND_DISPLAY -u XDG_RUNTIME_DIR QT_QPA_PLATFORM=xcb ";
-    const zmt2::testing::CliResult plot = Cli(
-        Logger() + "plot --histogram --out hist.PNG --width 640 --height=400", no_display);
+    const zmt2::testing::CliResult plot =
+        Cli(Logger() + "plot --histogram --out hist.PNG --width 640 --height=400", no_display);
     ASSERT_EQ(plot.status, 0) << plot.err;
     // The program's own messages, no warnings of Qt's about the session.
     EXPECT_THAT(plot.err, HasSubstr(" samples drawn into \"hist.PNG\".\n"));
@@ -246,7 +245,8 @@ TEST_F(CliMissionViews, PngOfTheRequestedSizeWithoutADisplay) {
     EXPECT_EQ(png.substr(0, 8), "\x89PNG\r\n\x1a\n");
     const auto big_endian = [&](std::size_t at) {
         std::uint32_t value = 0;
-        for (std::size_t i = 0; i < 4; ++i) value = value << 8 | static_cast<unsigned char>(png[at + i]);
+        for (std::size_t i = 0; i < 4; ++i)
+            value = value << 8 | static_cast<unsigned char>(png[at + i]);
         return value;
     };
     EXPECT_EQ(big_endian(16), 640u);

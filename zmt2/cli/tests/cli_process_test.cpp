@@ -197,8 +197,7 @@ TEST_P(CliMission, StartRecordStopDownload) {
     }
     const CliResult file_json = Cli("--json download --file mission.zmt");
     ASSERT_EQ(file_json.status, 0) << file_json.err;
-    EXPECT_THAT(file_json.out,
-                HasSubstr(",\"rom\":null,\"file\":\"mission.zmt\",\"period\":1,"));
+    EXPECT_THAT(file_json.out, HasSubstr(",\"rom\":null,\"file\":\"mission.zmt\",\"period\":1,"));
     EXPECT_THAT(file_json.out, HasSubstr(",\"rollover\":null,"));
     EXPECT_THAT(file_json.out, HasSubstr(",\"events\":null,"));
 }
