@@ -56,9 +56,13 @@ std::optional<LogRead> LogRead::Parse(std::span<const std::uint8_t> frame, int p
 
 std::vector<std::uint8_t> LogRead::CommandFor(int page) const {
     const auto address = static_cast<std::uint16_t>(address_ + page * kPage);
-    std::vector<std::uint8_t> command{command_, static_cast<std::uint8_t>(address & 0xFF),
-                                      static_cast<std::uint8_t>(address >> 8)};
-    command.insert(command.end(), password_.begin(), password_.end());
+    // Sized at once and filled in place (GCC 12 misreads an insert after a three-byte start
+    // as an overread).
+    std::vector<std::uint8_t> command(3 + password_.size());
+    command[0] = command_;
+    command[1] = static_cast<std::uint8_t>(address & 0xFF);
+    command[2] = static_cast<std::uint8_t>(address >> 8);
+    std::ranges::copy(password_, command.begin() + 3);
     return command;
 }
 
