@@ -176,7 +176,9 @@ TEST_P(CliMission, StartRecordStopDownload) {
     // range gives no events).
     EXPECT_EQ(std::count(json.out.begin(), json.out.end(), '{'),
               1 + count + zmt2::kHistogramClasses);
-    if (humidity) EXPECT_THAT(json.out, HasSubstr(",\"dew_point\":"));
+    if (humidity) {
+        EXPECT_THAT(json.out, HasSubstr(",\"dew_point\":"));
+    }
 
     // The mission file read back gives the download's samples: the same for a family-0x21
     // logger, whose mission starts on the minute; a DS1923 mission's seconds are not in
