@@ -35,3 +35,21 @@ function(zmt_install_systemd_unit unit)
     cmake_parse_arguments(ARG "" "PACKAGE" "" ${ARGN})
     install(FILES ${unit} DESTINATION lib/systemd/system COMPONENT ${ARG_PACKAGE})
 endfunction()
+
+# zmt_install_helper(<target> PACKAGE <package>)
+# A program that only the programs of <package> run, in LIBEXECDIR/<package>.
+function(zmt_install_helper target)
+    cmake_parse_arguments(ARG "" "PACKAGE" "" ${ARGN})
+    install(TARGETS ${target} RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/${ARG_PACKAGE}
+        COMPONENT ${ARG_PACKAGE})
+endfunction()
+
+# zmt_helper_folder(<variable> PACKAGE <package>)
+# Where zmt_install_helper puts the helpers of <package>, relative to the installed
+# programs' folder, so that a program finds them wherever the package is installed.
+function(zmt_helper_folder variable)
+    cmake_parse_arguments(ARG "" "PACKAGE" "" ${ARGN})
+    file(RELATIVE_PATH folder ${CMAKE_INSTALL_FULL_BINDIR}
+        ${CMAKE_INSTALL_FULL_LIBEXECDIR}/${ARG_PACKAGE})
+    set(${variable} ${folder} PARENT_SCOPE)
+endfunction()

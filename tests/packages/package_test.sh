@@ -11,7 +11,7 @@ cpack=$1 build=$2 source=$3 version=$4
 # What each package installs below /usr, the packages it must depend on, and the
 # languages its menu entry speaks besides English.
 declare -A files depends languages
-files[zmt2]="bin/zmt2 bin/zmt2-cli
+files[zmt2]="bin/zmt2 bin/zmt2-cli libexec/zmt2/zmt2-cli-plot
     share/applications/zmt2.desktop
     share/icons/hicolor/scalable/apps/zmt2.svg
     share/zmt2/udev/60-zmt2-onewire.rules
@@ -63,7 +63,7 @@ for package in "${!files[@]}"; do
     held=$(awk '$1 !~ /^d/ { sub(/^\.\/usr\//, "", $NF); print $NF }' <<<"$listing" | sort)
     check "$package: its files" same "$held" "$(words "${files[$package]}")"
     modes=$(awk '$1 !~ /^d/ {
-        want = ($NF ~ /\/bin\//) ? "-rwxr-xr-x" : "-rw-r--r--"
+        want = ($NF ~ /\/(bin|libexec)\//) ? "-rwxr-xr-x" : "-rw-r--r--"
         if ($1 != want) print $1, $NF }' <<<"$listing")
     check "$package: programs executable, data only readable" same "$modes" ""
 
@@ -109,6 +109,14 @@ for package in "${!files[@]}"; do
             check "the README shows the rule $rule" grep -qF -- "$rule" "$source/README.md"
         done < <(grep -v '^#' "$rules" | sed '/^$/d')
     done
+    # zmt2-cli hands plot over to its helper where the package put it: the helper's
+    # own refusal of a missing mission file, not "cannot run".
+    if [ -x "$root/usr/bin/zmt2-cli" ]; then
+        check "zmt2-cli plot reaches its helper" same \
+            "$("$root/usr/bin/zmt2-cli" plot --file "$work/none.zmt" --out "$work/p.svg" \
+                2>"$work/err.txt" >/dev/null; echo $?)" 2
+        check "zmt2-cli plot: the helper's message" grep -q 'cannot read' "$work/err.txt"
+    fi
     for unit in "$root"/usr/lib/systemd/system/*.service; do
         [ -e "$unit" ] || continue
         program=$(sed -n 's/^ExecStart=-\{0,1\}\([^ ]*\).*/\1/p' "$unit")

@@ -12,10 +12,11 @@
 #include <QTextCursor>
 #include <algorithm>
 
-#include "zmt2/app/event_log.h"
 #include "zmt2/app/form_controls.h"
 #include "zmt2/app/log_text.h"
+#include "zmt2/files/histogram_classes.h"
 #include "zmt2/files/mission_text_format.h"
+#include "zmt2/logger/event_log.h"
 #include "zmt2/logger/sample_time.h"
 #include "zmt2/logger/text_format.h"
 
@@ -219,21 +220,20 @@ void DataTab::FillLogGrid() {
 }
 
 void DataTab::FillHistogramGrid() {
-    std::array<std::uint16_t, kHistogramClasses> counts{};
-    bool loaded = false;
+    std::array<files::HistogramClass, kHistogramClasses> classes;
     bool humidity = false;
     {
         auto lock = state_.Lock();
-        counts = state_.Mission.Histogram;
-        loaded = state_.Mission.SampleCount > 0;
+        classes = files::HistogramClasses(state_.ChipType, state_.Mission);
         humidity = ProfileOf(state_.ChipType).Humidity;
     }
+    // The first of the fullest bins (every count is 0 without samples: bin 0).
     int fullest = 0;
     StringGridHist->BeginUpdate();
     for (int bin = 0; bin < kHistogramBins; ++bin) {
-        const int count = loaded ? counts[static_cast<std::size_t>(bin)] : 0;
+        const int count = classes[static_cast<std::size_t>(bin)].Count;
         StringGridHist->SetCell(1, bin + 1, QString::number(count));
-        if (count > counts[static_cast<std::size_t>(fullest)] && loaded) fullest = bin;
+        if (count > classes[static_cast<std::size_t>(fullest)].Count) fullest = bin;
     }
     StringGridHist->EndUpdate();
 
@@ -268,30 +268,24 @@ void DataTab::FillEventMemo() {
     StringGridHist->setGeometry(8, kHistGridTop, 169, kHistGridHeight);
     MemoEvents->clear();
     if (!loaded) return;
-    // Built off screen, shown in one step.
-    const QString text = EventLines(kLowEventsOffset, '<') + EventLines(kHighEventsOffset, '>');
-    MemoEvents->setPlainText(text);
-}
-
-QString DataTab::EventLines(int offset, char sign) {
-    const bool low = offset == kLowEventsOffset;
-    auto lock = state_.Lock();
-    MissionData& mission = state_.Mission;
-    const std::vector<OutOfRangeEvent> events = DecodeEvents(
-        mission.AlarmLogRaw, offset, MissionStartMoment(state_).value_or(0.0), state_.SampleRate);
-    auto& starts = low ? mission.LowEventStart : mission.HighEventStart;
-    auto& stops = low ? mission.LowEventStop : mission.HighEventStop;
-    const std::string header = EventHeaderLine(sign, low ? state_.LowAlarmT : state_.HighAlarmT);
-    QString lines;
-    for (std::size_t j = 0; j < events.size(); ++j) {
-        starts[j] = events[j].Start;
-        stops[j] = events[j].Stop;
-        lines += FromUtf8(header + "\n" + EventStartLine(events[j].Start) + "\n" +
-                          EventStopLine(events[j].Stop) + "\n");
+    // Built off screen, shown in one step; the events are kept in the mission.
+    QString text;
+    {
+        auto lock = state_.Lock();
+        MissionData& mission = state_.Mission;
+        mission.LowEventCount = 0;
+        mission.HighEventCount = 0;
+        for (const ListedEvent& listed : ListedEvents(state_)) {
+            const OutOfRangeEvent& event = listed.Event;
+            auto& count = listed.High ? mission.HighEventCount : mission.LowEventCount;
+            const auto j = static_cast<std::size_t>(count++);
+            (listed.High ? mission.HighEventStart : mission.LowEventStart)[j] = event.Start;
+            (listed.High ? mission.HighEventStop : mission.LowEventStop)[j] = event.Stop;
+            text += FromUtf8(EventHeaderLine(listed.High ? '>' : '<', listed.Threshold) + "\n" +
+                             EventStartLine(event.Start) + "\n" + EventStopLine(event.Stop) + "\n");
+        }
     }
-    (low ? mission.LowEventCount : mission.HighEventCount) =
-        static_cast<std::int32_t>(events.size());
-    return lines;
+    MemoEvents->setPlainText(text);
 }
 
 void DataTab::ClearLog() {

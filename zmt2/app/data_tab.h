@@ -56,8 +56,6 @@ protected:
 
 private:
     void RadioButtonViewClick();
-    // Builds the out-of-range lines of one event list and stores its events.
-    QString EventLines(int offset, char sign);
     void AddCopyMenu(StringGrid& grid, const char* menu_name, const char* item_name);
 
     LoggerState& state_;

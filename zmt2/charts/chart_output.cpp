@@ -20,7 +20,9 @@ void RenderOntoPage(QChartView& view, QPrinter& printer) {
     view.render(&painter, QRectF(page.topLeft(), size), view.rect());
 }
 
-QByteArray Svg(QChartView& view) {
+}  // namespace
+
+QByteArray SvgPicture(QChartView& view) {
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
     QSvgGenerator generator;
@@ -35,15 +37,13 @@ QByteArray Svg(QChartView& view) {
     return buffer.data();
 }
 
-QImage Bitmap(QChartView& view) {
+QImage BitmapPicture(QChartView& view) {
     QImage image(view.size(), QImage::Format_RGB32);
     image.fill(Qt::white);
     QPainter painter(&image);
     view.render(&painter, QRectF(view.rect()), view.rect());
     return image;
 }
-
-}  // namespace
 
 void PrintWithPreview(QChartView& view, QWidget* parent) {
     QPrinter printer(QPrinter::HighResolution);
@@ -56,8 +56,8 @@ void PrintWithPreview(QChartView& view, QWidget* parent) {
 
 std::unique_ptr<QMimeData> ChartPictures(QChartView& view) {
     auto data = std::make_unique<QMimeData>();
-    data->setImageData(Bitmap(view));
-    data->setData(kSvgMimeType, Svg(view));
+    data->setImageData(BitmapPicture(view));
+    data->setData(kSvgMimeType, SvgPicture(view));
     return data;
 }
 

@@ -3,25 +3,18 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QFontMetrics>
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTimer>
-#include <QtCharts/QCategoryAxis>
-#include <QtCharts/QChart>
-#include <QtCharts/QLineSeries>
-#include <QtCharts/QValueAxis>
 #include <algorithm>
-#include <cmath>
 
 #include "zmt2/charts/chart_colours.h"
 #include "zmt2/charts/chart_look.h"
 #include "zmt2/charts/chart_output.h"
-#include "zmt2/charts/coloured_curve_item.h"
 #include "zmt2/charts/form_geometry.h"
+#include "zmt2/charts/graph_chart.h"
 #include "zmt2/charts/graph_chart_view.h"
-#include "zmt2/charts/time_axis_labels.h"
 
 namespace zmt2::charts {
 namespace {
@@ -32,14 +25,6 @@ constexpr ExtentPx kMinimumSize{455, 220};
 
 constexpr int kFirstTimerMs = 10;
 constexpr int kTimerMs = 500;
-
-constexpr double kMinuteDays = 1.0 / 1440.0;
-// A time axis over a single moment shows half an hour either side.
-constexpr double kSingleMomentMargin = 30 * kMinuteDays;
-
-constexpr qreal kLineWidth = 1.5;
-// As the curve's own markers: circles of radius 2.
-constexpr qreal kMarkerSize = 2;
 
 // Layout, in pixels of the client area.
 constexpr int kChartLeft = 6;
@@ -52,35 +37,6 @@ constexpr int kButtonWidth = 75;
 constexpr int kButtonHeight = 25;
 constexpr int kCheckBoxHeight = 17;
 constexpr int kGap = 8;
-
-// The range the time axis draws: the visible one, widened around a single moment.
-TimeRange DrawnRange(const TimeRange& visible) {
-    if (visible.Span() > 0) return visible;
-    return {visible.Minimum - kSingleMomentMargin, visible.Maximum + kSingleMomentMargin};
-}
-
-QList<QPointF> ToQt(const std::vector<XYPoint>& points) {
-    QList<QPointF> list;
-    list.reserve(static_cast<qsizetype>(points.size()));
-    for (const XYPoint& point : points) list.append({point.X, point.Y});
-    return list;
-}
-
-QLineSeries* NewLineSeries(std::uint32_t colour) {
-    auto* series = new QLineSeries;
-    QPen pen(ColourOf(colour));
-    pen.setWidthF(kLineWidth);
-    series->setPen(pen);
-    series->setMarkerSize(kMarkerSize);
-    return series;
-}
-
-// The rich text of a label; the axis keeps labels apart by their text, so a label that
-// repeats (the same time of day on another day) gets an invisible mark of its own.
-QString LabelHtml(const std::string& label, int index) {
-    return QString::fromStdString(label).toHtmlEscaped().replace('\n', "<br>") +
-           QStringLiteral("<!--%1-->").arg(index);
-}
 
 }  // namespace
 
@@ -108,50 +64,16 @@ QChartView& TfrmGraphic::ChartView() {
     return *ChartView_;
 }
 
+const GraphData& TfrmGraphic::Shown() const {
+    return Chart->Shown();
+}
+
+const std::vector<std::string>& TfrmGraphic::TitleLines() const {
+    return Chart->TitleLines();
+}
+
 void TfrmGraphic::BuildChart() {
-    Chart = new QChart;
-    SetChartLook(*Chart);
-    Chart->setBackgroundBrush(ColourOf(kGraphFillColour));
-    SetTitleLines(*Chart, {kGraphDefaultTitle});
-
-    BottomAxis = new QCategoryAxis;
-    BottomAxis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
-    BottomAxis->setTitleText("Время");
-    BottomAxis->setMinorGridLineVisible(false);
-    LeftAxis = new QValueAxis;
-    LeftAxis->setTitleText("Температура, °C");
-    LeftAxis->setTickType(QValueAxis::TicksDynamic);
-    LeftAxis->setTickAnchor(0);
-    LeftAxis->setTickInterval(5);
-    LeftAxis->setMinorTickCount(4);
-    LeftAxis->setMinorGridLineVisible(false);
-    LeftAxis->setLabelFormat("%d");
-    RightAxis = new QValueAxis;
-    RightAxis->setTitleText("Влажность, %");
-    RightAxis->setRange(0, 100);
-    RightAxis->setTickType(QValueAxis::TicksDynamic);
-    RightAxis->setTickAnchor(0);
-    RightAxis->setTickInterval(5);
-    RightAxis->setLabelFormat("%d");
-    RightAxis->setGridLineVisible(false);
-    RightAxis->setVisible(false);
-    for (QAbstractAxis* axis :
-         std::initializer_list<QAbstractAxis*>{BottomAxis, LeftAxis, RightAxis}) {
-        SetAxisLook(*axis);
-    }
-    Chart->addAxis(BottomAxis, Qt::AlignBottom);
-    Chart->addAxis(LeftAxis, Qt::AlignLeft);
-    Chart->addAxis(RightAxis, Qt::AlignRight);
-
-    HumiditySeries = NewLineSeries(kColourBlack);
-    DewPointSeries = NewLineSeries(kColourMaroon);
-    for (QLineSeries* series : {HumiditySeries, DewPointSeries}) {
-        Chart->addSeries(series);
-        series->attachAxis(BottomAxis);
-        series->attachAxis(LeftAxis);
-    }
-    TemperatureCurve = new ColouredCurveItem(*Chart);
-
+    Chart = new GraphChart;
     ChartView_ = new GraphChartView(Chart, this);
     ChartView_->setRenderHint(QPainter::Antialiasing);
     connect(ChartView_, &GraphChartView::ZoomRequested, this, &TfrmGraphic::ChartZoom);
@@ -159,10 +81,6 @@ void TfrmGraphic::BuildChart() {
     connect(ChartView_, &GraphChartView::PanRequested, this, &TfrmGraphic::ChartScroll);
     connect(ChartView_, &GraphChartView::RightButtonReleased, this,
             &TfrmGraphic::ChartRightButtonReleased);
-    // The number of labels follows the plot area's width.
-    connect(Chart, &QChart::plotAreaChanged, this, [this](const QRectF& plot) {
-        if (std::abs(plot.width() - labelled_width_) >= 1) ShowTimeAxis();
-    });
 }
 
 void TfrmGraphic::BuildControls() {
@@ -223,55 +141,17 @@ void TfrmGraphic::TimerTick() {
 }
 
 void TfrmGraphic::GraphicFill() {
-    flags_ = HeaderFlagsOf(state_);
-    title_lines_ = GraphTitleLines(flags_, settings_.CurrentComments());
-    const ChartMission mission = TakeChartMission(state_);
-    first_sample_time_ = mission.FirstSampleTime;
-
-    shown_ =
-        ComputeGraphData(mission, {CheckBoxTemperature->isChecked(), CheckBoxHumidity->isChecked(),
-                                   CheckBoxDewPoint->isChecked()});
-    if (!shown_.SeriesChoiceOffered) CheckBoxTemperature->setChecked(true);
+    Chart->Fill(state_, settings_.CurrentComments(),
+                {CheckBoxTemperature->isChecked(), CheckBoxHumidity->isChecked(),
+                 CheckBoxDewPoint->isChecked()},
+                time_axis_);
+    const bool offered = Chart->Shown().SeriesChoiceOffered;
+    if (!offered) CheckBoxTemperature->setChecked(true);
     for (QCheckBox* box : {CheckBoxHumidity, CheckBoxTemperature, CheckBoxDewPoint}) {
-        box->setVisible(shown_.SeriesChoiceOffered);
+        box->setVisible(offered);
     }
-
-    TemperatureCurve->SetPoints(shown_.Temperature);
-    HumiditySeries->replace(ToQt(shown_.Humidity));
-    DewPointSeries->replace(ToQt(shown_.DewPoint));
-    QValueAxis* humidity_axis = shown_.HumidityOnRightAxis ? RightAxis : LeftAxis;
-    if (!HumiditySeries->attachedAxes().contains(humidity_axis)) {
-        HumiditySeries->detachAxis(shown_.HumidityOnRightAxis ? LeftAxis : RightAxis);
-        HumiditySeries->attachAxis(humidity_axis);
-    }
-    RightAxis->setVisible(shown_.HumidityOnRightAxis);
-    LeftAxis->setRange(shown_.LeftAxis.Minimum, shown_.LeftAxis.Maximum);
-
-    time_axis_.SetData(shown_.TimeExtent);
-    ShowTimeAxis();
     CalcScrollBarTimePos();
     LayOut();
-}
-
-void TfrmGraphic::ShowTimeAxis() {
-    const TimeRange drawn = DrawnRange(time_axis_.Visible());
-    TemperatureCurve->SetRanges(drawn, shown_.LeftAxis);
-    for (const QString& label : BottomAxis->categoriesLabels()) BottomAxis->remove(label);
-    BottomAxis->setRange(drawn.Minimum, drawn.Maximum);
-    BottomAxis->setStartValue(drawn.Minimum);
-
-    const TimeLabelFormat format = ChooseTimeLabelFormat(time_axis_.LabelSpan());
-    const QFontMetrics metrics(BottomAxis->labelsFont());
-    // Labels keep a fifth of their width apart.
-    const int label_width = metrics.horizontalAdvance(
-        format == TimeLabelFormat::HoursMinutesSeconds ? "00:00:00" : "00.000");
-    labelled_width_ = Chart->plotArea().width();
-    const int max_labels = static_cast<int>(labelled_width_ / (label_width * 1.2));
-    const double step = TimeLabelStep(drawn.Span(), max_labels);
-    int index = 0;
-    for (const DateTime position : TimeLabelPositions(drawn.Minimum, drawn.Maximum, step)) {
-        BottomAxis->append(LabelHtml(FormatTimeLabel(position, format), index++), position);
-    }
 }
 
 void TfrmGraphic::CalcScrollBarTimePos() {
@@ -281,23 +161,11 @@ void TfrmGraphic::CalcScrollBarTimePos() {
     ScrollBarTime->setRange(0, std::max(0, 100 - state.PageSize));
     if (state.Position) ScrollBarTime->setValue(*state.Position);
     scroll_bar_updating_ = false;
-    RefreshTitleDateLine();
-}
-
-void TfrmGraphic::RefreshTitleDateLine() {
-    ReplaceGraphDateLine(title_lines_, flags_, time_axis_.TitleMoment(first_sample_time_));
-    SetTitleLines(*Chart, title_lines_);
-}
-
-double TfrmGraphic::TimeAt(double chart_x) const {
-    const QRectF plot = Chart->plotArea();
-    const TimeRange drawn = DrawnRange(time_axis_.Visible());
-    return drawn.Minimum + (chart_x - plot.left()) / plot.width() * drawn.Span();
 }
 
 void TfrmGraphic::ChartZoom(double left, double right) {
-    time_axis_.Zoom(TimeAt(left), TimeAt(right));
-    ShowTimeAxis();
+    time_axis_.Zoom(Chart->TimeAt(left), Chart->TimeAt(right));
+    Chart->ShowTimeRange(time_axis_);
     CalcScrollBarTimePos();
     scroll_bar_visible_ = true;
     LayOut();
@@ -305,7 +173,7 @@ void TfrmGraphic::ChartZoom(double left, double right) {
 
 void TfrmGraphic::ChartUndoZoom() {
     time_axis_.UndoZoom();
-    ShowTimeAxis();
+    Chart->ShowTimeRange(time_axis_);
     CalcScrollBarTimePos();
     scroll_bar_visible_ = false;
     LayOut();
@@ -314,8 +182,8 @@ void TfrmGraphic::ChartUndoZoom() {
 void TfrmGraphic::ChartScroll(double distance) {
     const QRectF plot = Chart->plotArea();
     if (plot.width() <= 0) return;
-    time_axis_.Pan(-distance / plot.width() * DrawnRange(time_axis_.Visible()).Span());
-    ShowTimeAxis();
+    time_axis_.Pan(-distance / plot.width() * Chart->Drawn().Span());
+    Chart->ShowTimeRange(time_axis_);
     CalcScrollBarTimePos();
     popup_suppressed_ = true;
 }
@@ -328,15 +196,12 @@ void TfrmGraphic::ChartRightButtonReleased(QPoint global_position) {
 void TfrmGraphic::ScrollBarChange(int position) {
     if (scroll_bar_updating_) return;
     time_axis_.ScrollTo(position);
-    ShowTimeAxis();
-    RefreshTitleDateLine();
+    Chart->ShowTimeRange(time_axis_);
 }
 
 void TfrmGraphic::ShowPoints(bool visible) {
     MenuPoints->setChecked(visible);
-    TemperatureCurve->SetMarkersVisible(visible);
-    HumiditySeries->setPointsVisible(visible);
-    DewPointSeries->setPointsVisible(visible);
+    Chart->ShowPoints(visible);
 }
 
 void TfrmGraphic::LayOut() {

@@ -23,19 +23,15 @@
 
 class QAction;
 class QCheckBox;
-class QLineSeries;
-class QCategoryAxis;
-class QChart;
 class QChartView;
 class QMenu;
 class QPushButton;
 class QScrollBar;
 class QTimer;
-class QValueAxis;
 
 namespace zmt2::charts {
 
-class ColouredCurveItem;
+class GraphChart;
 class GraphChartView;
 
 class TfrmGraphic final : public QWidget {
@@ -48,15 +44,15 @@ public:
 
     // Rebuilds the series, the title and the temperature axis from the loaded mission.
     void GraphicFill();
-    // The scroll bar from the visible time range, then the title's date line.
+    // The scroll bar from the visible time range.
     void CalcScrollBarTimePos();
     // The timer's work: GraphicFill when GrRefreshEvent has been signalled.
     void TimerTick();
 
     // What the window shows.
-    const GraphData& Shown() const { return shown_; }
+    const GraphData& Shown() const;
     const TimeAxisView& TimeAxis() const { return time_axis_; }
-    const std::vector<std::string>& TitleLines() const { return title_lines_; }
+    const std::vector<std::string>& TitleLines() const;
     QChartView& ChartView();
 
 signals:
@@ -71,10 +67,6 @@ private:
     void BuildControls();
     void BuildPopupMenu();
     void LayOut();
-    // The time axis's range and labels for the visible range, and the curve's ranges.
-    void ShowTimeAxis();
-    void RefreshTitleDateLine();
-    double TimeAt(double chart_x) const;
 
     void ChartZoom(double left, double right);
     void ChartUndoZoom();
@@ -87,24 +79,13 @@ private:
     platform::AutoResetEvent gr_refresh_;
     const ChartSettings settings_;
 
-    GraphData shown_;
     TimeAxisView time_axis_;
-    HeaderFlags flags_;
-    std::vector<std::string> title_lines_;
-    DateTime first_sample_time_ = 0.0;
-    double labelled_width_ = 0.0;  // the plot area's width that the time labels fit
     bool scroll_bar_visible_ = false;
     bool scroll_bar_updating_ = false;  // the scroll bar's change handler does nothing
     bool popup_suppressed_ = false;     // a right-button drag panned: no pop-up menu
 
-    QChart* Chart = nullptr;
+    GraphChart* Chart = nullptr;
     GraphChartView* ChartView_ = nullptr;
-    ColouredCurveItem* TemperatureCurve = nullptr;
-    QLineSeries* HumiditySeries = nullptr;
-    QLineSeries* DewPointSeries = nullptr;
-    QValueAxis* LeftAxis = nullptr;
-    QValueAxis* RightAxis = nullptr;
-    QCategoryAxis* BottomAxis = nullptr;
     QScrollBar* ScrollBarTime = nullptr;
     QPushButton* btnOK = nullptr;
     QPushButton* btnPrint = nullptr;

@@ -17,15 +17,13 @@
 #include "zmt2/charts/histogram_bars.h"
 #include "zmt2/logger/logger_state.h"
 
-class QBarSet;
-class QCategoryAxis;
-class QChart;
 class QChartView;
 class QPushButton;
 class QTimer;
-class QValueAxis;
 
 namespace zmt2::charts {
+
+class HistogramChart;
 
 class TfrmHist final : public QWidget {
     Q_OBJECT
@@ -41,8 +39,8 @@ public:
     void TimerTick();
 
     // What the window shows.
-    const std::array<HistogramBar, kHistogramClasses>& Bars() const { return bars_; }
-    const std::vector<std::string>& TitleLines() const { return title_lines_; }
+    const std::array<HistogramBar, kHistogramClasses>& Bars() const;
+    const std::vector<std::string>& TitleLines() const;
     QChartView& ChartView();
 
 signals:
@@ -56,22 +54,13 @@ private:
     void BuildChart();
     void BuildControls();
     void LayOut();
-    // The class labels that fit the plot area's width.
-    void ShowLabels();
 
     LoggerState& state_;
     platform::AutoResetEvent hst_refresh_;
     const ChartSettings settings_;
 
-    std::array<HistogramBar, kHistogramClasses> bars_;
-    std::vector<std::string> title_lines_;
-    double labelled_width_ = 0.0;  // the plot area's width that the labels fit
-
-    QChart* Chart = nullptr;
+    HistogramChart* Chart = nullptr;
     QChartView* ChartView_ = nullptr;
-    std::array<QBarSet*, 3> BarSets{};  // by RangeColour
-    QCategoryAxis* BottomAxis = nullptr;
-    QValueAxis* LeftAxis = nullptr;
     QPushButton* btnOK = nullptr;
     QPushButton* btnPrint = nullptr;
     QTimer* Timer = nullptr;

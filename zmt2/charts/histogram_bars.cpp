@@ -7,15 +7,13 @@
 namespace zmt2::charts {
 
 std::array<HistogramBar, kHistogramClasses> HistogramBars(const ChartMission& mission) {
-    constexpr int kClassWidth = 2;  // °C
-    const int base = ProfileOf(mission.ChipType).HistogramBase;
     std::array<HistogramBar, kHistogramClasses> bars;
     for (int k = 0; k < kHistogramClasses; ++k) {
         HistogramBar& bar = bars[static_cast<std::size_t>(k)];
         bar.Label = files::HistogramClassLabel(mission.ChipType, k);
         bar.Count = mission.Histogram[static_cast<std::size_t>(k)];
-        bar.Colour =
-            ClassColour(base + kClassWidth * (k + 1), mission.LowAlarmT, mission.HighAlarmT);
+        bar.Colour = ClassColour(files::HistogramClassLow(mission.ChipType, k + 1),
+                                 mission.LowAlarmT, mission.HighAlarmT);
     }
     return bars;
 }

@@ -89,7 +89,8 @@ Command ParseCommand(std::string_view word) {
     static const std::map<std::string_view, Command> kCommands{
         {"status", Command::Status},     {"measure", Command::Measure},
         {"download", Command::Download}, {"start", Command::Start},
-        {"stop", Command::Stop},         {"set-clock", Command::SetClock}};
+        {"stop", Command::Stop},         {"set-clock", Command::SetClock},
+        {"plot", Command::Plot}};
     const auto found = kCommands.find(word);
     if (found == kCommands.end()) Bad("unknown command \"" + std::string(word) + "\"");
     return found->second;
@@ -97,7 +98,13 @@ Command ParseCommand(std::string_view word) {
 
 const OptionTable& CommandOptions(Command command) {
     static const OptionTable kNone;
-    static const OptionTable kDownload{{"--out", true}};
+    static const OptionTable kDownload{
+        {"--out", true}, {"--file", true}, {"--events", false}, {"--histogram", false}};
+    static const OptionTable kPlot{{"--out", true},
+                                   {"--file", true},
+                                   {"--width", true},
+                                   {"--height", true},
+                                   {"--histogram", false}};
     static const OptionTable kStart{
         {"--period", true},        {"--delay", true},    {"--at", true},
         {"--low", true},           {"--high", true},     {"--rollover", false},
@@ -107,6 +114,8 @@ const OptionTable& CommandOptions(Command command) {
             return kDownload;
         case Command::Start:
             return kStart;
+        case Command::Plot:
+            return kPlot;
         default:
             return kNone;
     }
@@ -140,12 +149,60 @@ StartArguments ParseStart(const std::map<std::string, std::string>& values) {
     return start;
 }
 
-}  // namespace
+// A whole number of pixels within the picture's limits.
+int ParsePictureSize(const std::string& name, const std::string& text) {
+    const int size = ParseWhole(name, text);
+    if (size < kMinPictureSize || size > kMaxPictureSize) {
+        Bad(name + " must be " + std::to_string(kMinPictureSize) + " to " +
+            std::to_string(kMaxPictureSize) + " pixels");
+    }
+    return size;
+}
 
-bool IsCsvFile(const std::filesystem::path& file) {
+std::string LowerCaseExtension(const std::filesystem::path& file) {
     std::string extension = file.extension().string();
     std::transform(extension.begin(), extension.end(), extension.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return extension;
+}
+
+void ParseDownload(std::map<std::string, std::string>& values, CliArguments& result) {
+    if (values.contains("--events") && values.contains("--histogram")) {
+        Bad("give either --events or --histogram, not both");
+    }
+    if (values.contains("--events")) result.Table = CsvTable::Events;
+    if (values.contains("--histogram")) result.Table = CsvTable::Histogram;
+    if (values.contains("--out")) {
+        result.Out = values["--out"];
+        if (result.Out.empty()) Bad("--out needs a file name");
+        if (!IsCsvFile(result.Out) && result.Table != CsvTable::Samples) {
+            Bad("--events and --histogram write CSV: --out must end in .csv");
+        }
+    } else if (result.Json && result.Table != CsvTable::Samples) {
+        Bad("--json carries the events and the histogram already; --events and --histogram "
+            "choose a CSV table");
+    }
+}
+
+PlotArguments ParsePlot(std::map<std::string, std::string>& values, CliArguments& result) {
+    PlotArguments plot;
+    if (!values.contains("--out")) Bad("plot needs --out FILE.svg or --out FILE.png");
+    result.Out = values["--out"];
+    const std::string extension = LowerCaseExtension(result.Out);
+    if (extension != ".svg" && extension != ".png") {
+        Bad("the file name \"" + result.Out.string() + "\" must end in .svg or .png");
+    }
+    plot.Png = extension == ".png";
+    plot.Histogram = values.contains("--histogram");
+    if (values.contains("--width")) plot.Width = ParsePictureSize("--width", values["--width"]);
+    if (values.contains("--height")) plot.Height = ParsePictureSize("--height", values["--height"]);
+    return plot;
+}
+
+}  // namespace
+
+bool IsCsvFile(const std::filesystem::path& file) {
+    const std::string extension = LowerCaseExtension(file);
     if (extension == ".csv") return true;
     if (extension == ".zmt") return false;
     Bad("the file name \"" + file.string() + "\" must end in .zmt or .csv");
@@ -203,11 +260,12 @@ CliArguments ParseCliArguments(const std::vector<std::string>& given) {
     }
     result.Json = global.contains("--json");
 
-    if (result.Action == Command::Download && values.contains("--out")) {
-        result.Out = values["--out"];
-        if (result.Out.empty()) Bad("--out needs a file name");
-        IsCsvFile(result.Out);
+    if (values.contains("--file")) {
+        result.File = values["--file"];
+        if (result.File.empty()) Bad("--file needs a file name");
     }
+    if (result.Action == Command::Download) ParseDownload(values, result);
+    if (result.Action == Command::Plot) result.Plot = ParsePlot(values, result);
     if (result.Action == Command::Start) result.Start = ParseStart(values);
     return result;
 }

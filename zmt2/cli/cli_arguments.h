@@ -27,10 +27,11 @@ inline constexpr const char* kHelp =
     "Commands:\n"
     "  status     the logger's type, ROM, clock, thresholds, period, samples, mission\n"
     "  measure    a fresh measurement\n"
-    "  download   the samples as a mission file or CSV (CSV on stdout without --out)\n"
+    "  download   the mission as a mission file, CSV or JSON (CSV on stdout without --out)\n"
     "  start      programs and starts a mission; needs --period\n"
     "  stop       stops the running mission\n"
     "  set-clock  sets the logger's clock from the computer's\n"
+    "  plot       draws the mission's graph (or histogram) into a picture; needs --out\n"
     "\n"
     "Options, before or after the command:\n"
     "  --ini FILE             the settings file (default: ZMT2.ini in the current folder)\n"
@@ -45,7 +46,16 @@ inline constexpr const char* kHelp =
     "      --version          show the version and exit\n"
     "\n"
     "Options of download:\n"
-    "  --out FILE             FILE.zmt as ZMT2 saves it, or FILE.csv\n"
+    "  --out FILE             FILE.zmt as ZMT2 saves it, or FILE.csv (the mission's header\n"
+    "                         beside it in FILE.header.csv)\n"
+    "  --file FILE.zmt        a mission file instead of the logger\n"
+    "  --events               the out-of-range events as CSV instead of the samples\n"
+    "  --histogram            the histogram's 64 classes as CSV instead of the samples\n"
+    "Options of plot:\n"
+    "  --out FILE             FILE.svg or FILE.png\n"
+    "  --file FILE.zmt        a mission file instead of the logger\n"
+    "  --histogram            the histogram instead of the graph\n"
+    "  --width W, --height H  the picture's size in pixels (default 800 x 500)\n"
     "Options of start:\n"
     "  --period MIN           minutes between samples, 1 to 255\n"
     "  --delay MIN            start after MIN minutes (default: at once)\n"
@@ -59,7 +69,21 @@ inline constexpr const char* kHelp =
     "Exit status: 0 done, 1 unexpected failure, 2 bad argument, 3 adapter, 4 no logger,\n"
     "5 link error, 6 refused, 7 output file cannot be written.\n";
 
-enum class Command { Status, Measure, Download, Start, Stop, SetClock };
+enum class Command { Status, Measure, Download, Start, Stop, SetClock, Plot };
+
+// What the CSV of download holds.
+enum class CsvTable { Samples, Events, Histogram };
+
+// The picture's size limits, in pixels.
+inline constexpr int kMinPictureSize = 100;
+inline constexpr int kMaxPictureSize = 8000;
+
+struct PlotArguments {
+    bool Histogram = false;  // the histogram window's chart instead of the graph's
+    bool Png = false;        // else SVG
+    int Width = 800;
+    int Height = 500;
+};
 
 // A start moment as typed: local date and time of day.
 struct StartAt {
@@ -89,8 +113,11 @@ struct CliArguments {
     bool ShowHelp = false;
     bool ShowVersion = false;
     Command Action = Command::Status;
-    std::filesystem::path Out;  // download: empty for stdout
+    std::filesystem::path Out;           // download: empty for stdout; plot: the picture
+    std::filesystem::path File;          // download, plot: a mission file instead of the logger
+    CsvTable Table = CsvTable::Samples;  // download
     StartArguments Start;
+    PlotArguments Plot;
 };
 
 // `arguments` without the program name. Throws CliError (BadArgument) with a one-line

@@ -9,6 +9,7 @@
 #include "zmt2/cli/cli_commands.h"
 #include "zmt2/cli/exit_status.h"
 #include "zmt2/cli/json_text.h"
+#include "zmt2/cli/plot_handover.h"
 #include "zmt2/settings/profile_values.h"
 #include "zmt2/settings/startup_settings.h"
 
@@ -29,6 +30,8 @@ void RunAction(const CommandContext& context) {
             return RunStop(context);
         case Command::SetClock:
             return RunSetClock(context);
+        case Command::Plot:
+            return RunPlot(context);
     }
 }
 
@@ -53,8 +56,9 @@ void RunCommand(const CliArguments& arguments, const CliEnvironment& environment
         throw CliError(ExitStatus::Adapter, std::string("adapter: ") + error.what());
     }
 
-    const CommandContext context{arguments, *state,          *library,       environment.Clock,
-                                 ini,       environment.Out, environment.Err};
+    const CommandContext context{
+        arguments, *state,          *library,        environment.Clock,
+        ini,       environment.Out, environment.Err, environment.DrawChart};
     RunAction(context);
     // An emulated logger that could not save its state has lost what the command did.
     const std::string notice = library->LastNotice();
@@ -81,6 +85,7 @@ int RunCli(const std::vector<std::string>& arguments, const CliEnvironment& envi
             environment.Out << "zmt2-cli " << build::kFileVersion << '\n';
             return 0;
         }
+        if (parsed.Action == Command::Plot && !environment.DrawChart) HandOverPlot(arguments);
         RunCommand(parsed, environment);
         return 0;
     } catch (const CliError& error) {

@@ -14,6 +14,7 @@
 #include "platform/clock/clock.h"
 #include "platform/onewire/adapter_library.h"
 #include "platform/onewire/library_factory.h"
+#include "zmt2/cli/cli_commands.h"
 
 namespace zmt2::cli {
 
@@ -26,6 +27,9 @@ struct CliEnvironment {
     platform::Clock& Clock;
     LibraryMaker MakeLibrary;                // the program: platform::onewire::MakeAdapterLibrary
     std::filesystem::path CurrentDirectory;  // where ZMT2.ini is unless --ini names one
+    // zmt2-cli-plot's: charts::DrawChartPicture. None in zmt2-cli, which hands plot over
+    // to zmt2-cli-plot.
+    ChartDrawer DrawChart = nullptr;
 };
 
 // `arguments` without the program name; returns the exit status.

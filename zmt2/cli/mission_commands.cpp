@@ -2,6 +2,7 @@
 // status tab's commands post them, after the checks the window makes (or, where the
 // window asks the user, refusals), and confirmed by the cycles that follow.
 #include "zmt2/cli/cli_commands.h"
+#include "zmt2/cli/console_mission.h"
 #include "zmt2/cli/download_record.h"
 #include "zmt2/cli/exit_status.h"
 #include "zmt2/cli/json_text.h"
@@ -42,7 +43,7 @@ void KeepSamples(const CommandContext& context, LoggerState& state) {
                            " samples that were never downloaded; download them first, or give "
                            "--save FILE or --discard");
     }
-    WriteMissionFile(start.Save, *files::TakeMissionSnapshot(state));
+    WriteMissionFile(start.Save, TakeConsoleMission(state, {}));
     context.Err << "Saved " << samples << " samples to \"" << start.Save.string() << "\".\n";
     RecordDownload(context.Ini, identity, context.Err);
 }

@@ -1,11 +1,12 @@
 #include "zmt2/cli/sample_export.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 
-#include "zmt2/cli/json_text.h"
+#include "zmt2/logger/ds1923.h"
 #include "zmt2/logger/sample_time.h"
 #include "zmt2/logger/text_format.h"
 
@@ -28,16 +29,6 @@ long UtcOffsetMinutes(const CalendarTime& time) {
     return fields.tm_gmtoff / 60;
 }
 
-template <typename Row>
-void ForEachSample(const files::MissionSnapshot& snapshot, Row&& row) {
-    const MissionData& mission = snapshot.Mission;
-    for (std::int32_t i = 0; i < mission.SampleCount; ++i) {
-        const auto sample = static_cast<std::size_t>(i);
-        row(SampleTime(mission.FirstSampleTime, mission.SampleInterval, i),
-            mission.Temperatures[sample], mission.Humidities[sample]);
-    }
-}
-
 }  // namespace
 
 std::string IsoLocalTime(DateTime local) {
@@ -51,33 +42,27 @@ std::string IsoLocalTime(DateTime local) {
     return text;
 }
 
-std::string MissionCsv(const files::MissionSnapshot& mission) {
-    const bool humidity = ProfileOf(mission.ChipType).Humidity;
-    std::string csv = humidity ? "time,temperature,humidity\n" : "time,temperature\n";
-    ForEachSample(mission, [&](DateTime time, float celsius, float percent) {
-        csv += IsoLocalTime(time);
-        csv += ',';
-        csv += PointNumber(celsius, kDecimals);
+ExportTable SampleTable(const files::MissionSnapshot& snapshot) {
+    const MissionData& mission = snapshot.Mission;
+    const bool humidity = ProfileOf(snapshot.ChipType).Humidity;
+    ExportTable table;
+    table.Columns = {"time", "temperature"};
+    if (humidity) table.Columns.insert(table.Columns.end(), {"humidity", "dew_point"});
+    table.Rows.reserve(static_cast<std::size_t>(std::max(mission.SampleCount, 0)));
+    for (std::int32_t sample = 0; sample < mission.SampleCount; ++sample) {
+        const auto i = static_cast<std::size_t>(sample);
+        const float celsius = mission.Temperatures[i];
+        std::vector<Cell>& row = table.Rows.emplace_back();
+        row.push_back(Cell::Text(
+            IsoLocalTime(SampleTime(mission.FirstSampleTime, mission.SampleInterval, sample))));
+        row.push_back(Cell::Decimal(celsius, kDecimals));
         if (humidity) {
-            csv += ',';
-            csv += PointNumber(percent, kDecimals);
+            const float percent = mission.Humidities[i];
+            row.push_back(Cell::Decimal(percent, kDecimals));
+            row.push_back(Cell::Decimal(DewPoint(percent, celsius), kDecimals));
         }
-        csv += '\n';
-    });
-    return csv;
-}
-
-std::string MissionJsonSamples(const files::MissionSnapshot& mission) {
-    const bool humidity = ProfileOf(mission.ChipType).Humidity;
-    std::string json = "[";
-    ForEachSample(mission, [&](DateTime time, float celsius, float percent) {
-        JsonObject sample;
-        sample.Add("time", IsoLocalTime(time)).Add("temperature", celsius, kDecimals);
-        if (humidity) sample.Add("humidity", percent, kDecimals);
-        if (json.size() > 1) json += ',';
-        json += sample.Text();
-    });
-    return json + "]";
+    }
+    return table;
 }
 
 }  // namespace zmt2::cli

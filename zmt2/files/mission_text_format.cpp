@@ -7,8 +7,6 @@
 namespace zmt2::files {
 namespace {
 
-constexpr int kHistogramClassWidth = 2;  // °C
-
 std::string Printf(const char* format, int a, const std::string& text, int b) {
     char buffer[64];
     std::snprintf(buffer, sizeof buffer, format, a, text.c_str(), b);
@@ -54,8 +52,12 @@ std::string FormatHMm(DateTime value) {
     return Clock("%d:%02d", value);
 }
 
+int HistogramClassLow(ChipKind kind, int k) {
+    return ProfileOf(kind).HistogramBase + kHistogramClassWidth * k;
+}
+
 std::string HistogramClassLabel(ChipKind kind, int k) {
-    const int low = ProfileOf(kind).HistogramBase + kHistogramClassWidth * k;
+    const int low = HistogramClassLow(kind, k);
     return FormatFloat(low, 0) + "..." + FormatFloat(low + 1.9, 1);
 }
 

@@ -22,6 +22,11 @@ std::string FormatHMm(DateTime value);
 // The abbreviation of month 1..12, empty for any other number.
 const std::string& MonthAbbreviation(int month);
 
+// Histogram classes are 2 °C wide from the kind's HistogramBase; the lower edge of class
+// k (0..63) in °C.
+inline constexpr int kHistogramClassWidth = 2;
+int HistogramClassLow(ChipKind kind, int k);
+
 // The label of histogram class k (0..63), 2 °C wide from the kind's HistogramBase, as the
 // histogram grid, its copy and the histogram window show it: "-40...-38,1", or
 // "0...1,9" for the first class of a DS1922T.

@@ -37,5 +37,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (start.Delay && (*start.Delay < 0 || start.At)) std::abort();
         if (start.Discard && !start.Save.empty()) std::abort();
     }
+    if (parsed.Action == Command::Plot) {
+        const PlotArguments& plot = parsed.Plot;
+        for (const int size : {plot.Width, plot.Height}) {
+            if (size < kMinPictureSize || size > kMaxPictureSize) std::abort();
+        }
+        if (parsed.Out.empty()) std::abort();
+    }
+    if (parsed.Action == Command::Download && parsed.Table != CsvTable::Samples &&
+        !parsed.Out.empty() && !IsCsvFile(parsed.Out)) {
+        std::abort();
+    }
     return 0;
 }

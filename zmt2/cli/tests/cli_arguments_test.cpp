@@ -34,6 +34,15 @@ TEST(CliArguments, RefusesWithAMessage) {
         {{"--emulate=nosuch", "status"}, "nosuch"},
         {{"--json", "status", "--json"}, "--json is given twice"},
         {{"download", "--period", "5"}, "unknown option \"--period\""},
+        {{"download", "--events", "--histogram"}, "not both"},
+        {{"download", "--events", "--out", "e.zmt"}, "--out must end in .csv"},
+        {{"--json", "download", "--histogram"}, "choose a CSV table"},
+        {{"download", "--file="}, "--file needs a file name"},
+        {{"plot"}, "plot needs --out"},
+        {{"plot", "--out", "graph.jpg"}, "must end in .svg or .png"},
+        {{"plot", "--out", "g.svg", "--width", "99"}, "--width must be 100 to 8000 pixels"},
+        {{"plot", "--out", "g.svg", "--height", "tall"}, "--height needs a whole number"},
+        {{"plot", "--out", "g.svg", "--events"}, "unknown option \"--events\""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.arguments));
@@ -80,6 +89,25 @@ TEST(CliArguments, TakesProgramOptionsAfterTheCommandToo) {
     EXPECT_EQ(parsed.Ini, "my.ini");
     EXPECT_EQ(parsed.Out, "a.csv");
     EXPECT_EQ(parsed.Library.emulate, std::vector<std::string>{"ds1922l"});
+}
+
+TEST(CliArguments, DownloadAndPlotTakeAMissionFileAndTheirTables) {
+    const zmt2::cli::CliArguments download =
+        ParseCliArguments({"download", "--file", "old.zmt", "--events", "--out", "e.CSV"});
+    EXPECT_EQ(download.File, "old.zmt");
+    EXPECT_EQ(download.Table, zmt2::cli::CsvTable::Events);
+    EXPECT_EQ(download.Out, "e.CSV");
+
+    const zmt2::cli::CliArguments plot = ParseCliArguments(
+        {"plot", "--histogram", "--out=h.PNG", "--width", "640", "--file", "m.zmt", "--json"});
+    EXPECT_EQ(plot.Action, zmt2::cli::Command::Plot);
+    EXPECT_TRUE(plot.Json);
+    EXPECT_EQ(plot.File, "m.zmt");
+    EXPECT_EQ(plot.Out, "h.PNG");
+    EXPECT_TRUE(plot.Plot.Histogram);
+    EXPECT_TRUE(plot.Plot.Png);
+    EXPECT_EQ(plot.Plot.Width, 640);
+    EXPECT_EQ(plot.Plot.Height, 500);
 }
 
 TEST(CliArguments, HelpAndVersionWinOverEverythingElse) {

@@ -4,9 +4,6 @@
 // and message.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <sys/types.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
@@ -18,28 +15,19 @@
 
 #include "platform/onewire/models/environment/daily_cycle.h"
 #include "platform/onewire/models/logger_factory.h"
+#include "zmt2/cli/tests/cli_process_rig.h"
 #include "zmt2/files/mission_file_reader.h"
+#include "zmt2/logger/ds1923.h"
 
 namespace {
 
 using zmt2::ChipKind;
+using zmt2::testing::CliResult;
+using zmt2::testing::ReadWholeFile;
 
 using testing::HasSubstr;
 namespace fs = std::filesystem;
 namespace models = platform::onewire::models;
-
-struct Result {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-std::string ReadFile(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // The number after "key": in a JSON line; -1 without one.
 int JsonInt(const std::string& json, const std::string& key) {
@@ -48,79 +36,30 @@ int JsonInt(const std::string& json, const std::string& key) {
     return at == std::string::npos ? -1 : std::atoi(json.c_str() + at + name.size());
 }
 
-class CliProcess : public testing::Test {
-protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("zmt2_cli_process_" + std::to_string(::getpid()) + "_" +
-                testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    // Runs the program in the test's folder (where its ZMT2.ini would be), three hours
-    // east of UTC.
-    Result Cli(const std::string& arguments) const {
-        return Collect(std::system(Command(arguments, "cli").c_str()), "cli");
-    }
-    // Starts the program in the background; `tag` names its output files.
-    pid_t Start(const std::string& arguments, const std::string& tag) const {
-        const std::string command = Command(arguments, tag);
-        const pid_t child = ::fork();
-        if (child == 0) {
-            ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        return child;
-    }
-    Result Finish(pid_t child, const std::string& tag) const {
-        int raw = -1;
-        ::waitpid(child, &raw, 0);
-        return Collect(raw, tag);
-    }
-    // True while the program started in the background has not ended.
-    static bool Running(pid_t child) {
-        siginfo_t info{};
-        return ::waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
-               info.si_pid == 0;
-    }
-    // What the program started with `tag` has written to stderr so far.
-    std::string Progress(const std::string& tag) const { return ReadFile(dir_ / (tag + ".err")); }
-
-    fs::path dir_;
-
-private:
-    std::string Command(const std::string& arguments, const std::string& tag) const {
-        return "cd '" + dir_.string() + "' && TZ=UTC-3 '" ZMT2_CLI_PATH "' " + arguments + " >'" +
-               (dir_ / (tag + ".out")).string() + "' 2>'" + (dir_ / (tag + ".err")).string() + "'";
-    }
-    Result Collect(int raw, const std::string& tag) const {
-        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadFile(dir_ / (tag + ".out")),
-                ReadFile(dir_ / (tag + ".err"))};
-    }
-};
+using CliProcess = zmt2::testing::CliProcessTest;
 
 // One row of the CSV.
 struct CsvRow {
     std::int64_t chip_ms = 0;  // the logger clock's milliseconds since 2000-01-01
     double temperature = 0.0;
     double humidity = 0.0;
+    double dew_point = 0.0;
 };
 
 std::vector<CsvRow> ParseCsv(const std::string& csv, bool humidity) {
     std::istringstream lines(csv);
     std::string line;
     std::getline(lines, line);
-    EXPECT_EQ(line, humidity ? "time,temperature,humidity" : "time,temperature");
+    EXPECT_EQ(line, humidity ? "time,temperature,humidity,dew_point" : "time,temperature");
     std::vector<CsvRow> rows;
     while (std::getline(lines, line)) {
         int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
         char zone[8] = {};
         CsvRow row;
-        const int fields = std::sscanf(line.c_str(), "%d-%d-%dT%d:%d:%d%6[^,],%lf,%lf", &y, &mo, &d,
-                                       &h, &mi, &s, zone, &row.temperature, &row.humidity);
-        EXPECT_EQ(fields, humidity ? 9 : 8) << line;
+        const int fields =
+            std::sscanf(line.c_str(), "%d-%d-%dT%d:%d:%d%6[^,],%lf,%lf,%lf", &y, &mo, &d, &h, &mi,
+                        &s, zone, &row.temperature, &row.humidity, &row.dew_point);
+        EXPECT_EQ(fields, humidity ? 10 : 8) << line;
         EXPECT_STREQ(zone, "+03:00") << line;
         using namespace std::chrono;
         const auto days = (sys_days{year{y} / mo / d} - sys_days{year{2000} / 1 / 1}).count();
@@ -150,13 +89,13 @@ TEST_P(CliMission, StartRecordStopDownload) {
     const std::string logger =
         std::string("--emulate=") + c.model + " --emulator-state state.bin --emulator-speed 600 ";
 
-    const Result started = Cli(logger + "--json start --period 1");
+    const CliResult started = Cli(logger + "--json start --period 1");
     ASSERT_EQ(started.status, 0) << started.err;
     EXPECT_THAT(started.out, HasSubstr("\"started\":true,\"period\":1,"));
 
     int samples = 0;
     for (int attempt = 0; attempt < 30 && samples < 5; ++attempt) {
-        const Result status = Cli(logger + "--json status");
+        const CliResult status = Cli(logger + "--json status");
         ASSERT_EQ(status.status, 0) << status.err;
         EXPECT_THAT(status.out, HasSubstr("\"running\":true"));
         if (humidity) {
@@ -166,16 +105,16 @@ TEST_P(CliMission, StartRecordStopDownload) {
     }
     ASSERT_GE(samples, 5);
 
-    const Result stopped = Cli(logger + "--json stop");
+    const CliResult stopped = Cli(logger + "--json stop");
     ASSERT_EQ(stopped.status, 0) << stopped.err;
     const int count = JsonInt(stopped.out, "samples");
     ASSERT_GE(count, samples);
     ASSERT_EQ(Cli(logger + "download --out mission.csv").status, 0);
-    const Result zmt = Cli(logger + "--json download --out mission.zmt");
+    const CliResult zmt = Cli(logger + "--json download --out mission.zmt");
     ASSERT_EQ(zmt.status, 0) << zmt.err;
     EXPECT_EQ(JsonInt(zmt.out, "count"), count);
 
-    const std::vector<CsvRow> rows = ParseCsv(ReadFile(dir_ / "mission.csv"), humidity);
+    const std::vector<CsvRow> rows = ParseCsv(ReadWholeFile(dir_ / "mission.csv"), humidity);
     ASSERT_EQ(static_cast<int>(rows.size()), count);
     std::ifstream in(dir_ / "mission.zmt", std::ios::binary);
     zmt2::files::MissionFile file;
@@ -207,9 +146,62 @@ TEST_P(CliMission, StartRecordStopDownload) {
         if (humidity) {
             EXPECT_NEAR(file.Mission.Humidities[static_cast<std::size_t>(i)], row.humidity, 0.006);
             EXPECT_NEAR(row.humidity, weather.At(row.chip_ms).humidity, 1.0);
+            // As the graph draws it, from the sample's temperature and humidity.
+            EXPECT_NEAR(row.dew_point,
+                        zmt2::DewPoint(static_cast<float>(row.humidity),
+                                       static_cast<float>(row.temperature)),
+                        0.02);
         }
     }
     EXPECT_FALSE(seconds.empty()) << "the temperatures are not the logger's surroundings";
+
+    // The header beside the CSV, and the whole mission as JSON.
+    const std::string header = ReadWholeFile(dir_ / "mission.header.csv");
+    EXPECT_THAT(header, HasSubstr(std::string("field,value\nlogger,") +
+                                  (humidity ? "DS1923" : "family 0x21") + "\nrom,"));
+    // The status tab's thresholds: a DS1923's calibration reads 85 °C back just below it.
+    const std::string high = humidity ? "84" : "85";
+    EXPECT_THAT(header, HasSubstr("\nfile,\nperiod,1\nlow,-40\nhigh," + high + "\nfirst_sample,"));
+    EXPECT_THAT(header, HasSubstr("\ncount," + std::to_string(count) +
+                                  "\nrollover,false\ncomment1,\ncomment2,\n"));
+    const CliResult json = Cli(logger + "--json download");
+    ASSERT_EQ(json.status, 0) << json.err;
+    EXPECT_THAT(json.out, HasSubstr(",\"file\":null,\"period\":1,\"low\":-40,\"high\":" + high +
+                                    ",\"first_sample\":\""));
+    EXPECT_THAT(json.out, HasSubstr(",\"count\":" + std::to_string(count) +
+                                    ",\"rollover\":false,\"comment1\":null,\"comment2\":null,"
+                                    "\"samples\":[{\"time\":\""));
+    EXPECT_THAT(json.out, HasSubstr(humidity ? "\"events\":null," : "\"events\":["));
+    // One object for the mission, one per sample and one per histogram class (the whole
+    // range gives no events).
+    EXPECT_EQ(std::count(json.out.begin(), json.out.end(), '{'),
+              1 + count + zmt2::kHistogramClasses);
+    if (humidity) {
+        EXPECT_THAT(json.out, HasSubstr(",\"dew_point\":"));
+    }
+
+    // The mission file read back gives the download's samples: the same for a family-0x21
+    // logger, whose mission starts on the minute; a DS1923 mission's seconds are not in
+    // the file.
+    const CliResult read_back = Cli(logger + "download --file mission.zmt");
+    ASSERT_EQ(read_back.status, 0) << read_back.err;
+    if (!humidity) {
+        EXPECT_EQ(read_back.out, ReadWholeFile(dir_ / "mission.csv"));
+    } else {
+        const std::vector<CsvRow> again = ParseCsv(read_back.out, humidity);
+        ASSERT_EQ(again.size(), rows.size());
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            EXPECT_LT(rows[i].chip_ms - again[i].chip_ms, 60'000) << i;
+            EXPECT_GE(rows[i].chip_ms - again[i].chip_ms, 0) << i;
+            EXPECT_NEAR(again[i].temperature, rows[i].temperature, 0.006) << i;
+            EXPECT_NEAR(again[i].humidity, rows[i].humidity, 0.006) << i;
+        }
+    }
+    const CliResult file_json = Cli("--json download --file mission.zmt");
+    ASSERT_EQ(file_json.status, 0) << file_json.err;
+    EXPECT_THAT(file_json.out, HasSubstr(",\"rom\":null,\"file\":\"mission.zmt\",\"period\":1,"));
+    EXPECT_THAT(file_json.out, HasSubstr(",\"rollover\":null,"));
+    EXPECT_THAT(file_json.out, HasSubstr(",\"events\":null,"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -242,7 +234,7 @@ TEST_F(CliProcess, EachFailureHasItsStatusAndMessage) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Result result = Cli(c.arguments);
+        const CliResult result = Cli(c.arguments);
         EXPECT_EQ(result.status, c.status) << result.err;
         EXPECT_THAT(result.err, HasSubstr(c.message));
     }
@@ -255,14 +247,14 @@ TEST_F(CliProcess, ProgramsSharingALoggerSeeEachOthersChanges) {
     const pid_t start = Start(logger + "--json start --period 1", "start");
     // The start has served the logger once: it holds the logger and has not started yet.
     while (Progress("start").empty() && Running(start)) ::usleep(10'000);
-    const Result status = Cli(logger + "--json status");
-    const Result started = Finish(start, "start");
+    const CliResult status = Cli(logger + "--json status");
+    const CliResult started = Finish(start, "start");
     ASSERT_EQ(started.status, 0) << started.err;
     EXPECT_THAT(started.out, HasSubstr("\"started\":true"));
     ASSERT_EQ(status.status, 0) << status.err;
     EXPECT_THAT(status.out, HasSubstr("\"running\":true"));
 
-    const Result after = Cli(logger + "--json status");
+    const CliResult after = Cli(logger + "--json status");
     ASSERT_EQ(after.status, 0) << after.err;
     EXPECT_THAT(after.out, HasSubstr("\"running\":true"));
     for (const auto& entry : fs::directory_iterator(dir_)) {
@@ -281,13 +273,13 @@ TEST_F(CliProcess, DownloadsAtOnceBothNoteTheirMission) {
 
     const pid_t a = Start(first + "download --out first.zmt", "first");
     const pid_t b = Start(second + "download --out second.zmt", "second");
-    const Result first_download = Finish(a, "first");
-    const Result second_download = Finish(b, "second");
+    const CliResult first_download = Finish(a, "first");
+    const CliResult second_download = Finish(b, "second");
     ASSERT_EQ(first_download.status, 0) << first_download.err;
     ASSERT_EQ(second_download.status, 0) << second_download.err;
     // Each mission counts as downloaded: a start goes ahead without --save or --discard.
-    EXPECT_EQ(Cli(first + "start --period 1").status, 0) << ReadFile(dir_ / "ZMT2.ini");
-    EXPECT_EQ(Cli(second + "start --period 1").status, 0) << ReadFile(dir_ / "ZMT2.ini");
+    EXPECT_EQ(Cli(first + "start --period 1").status, 0) << ReadWholeFile(dir_ / "ZMT2.ini");
+    EXPECT_EQ(Cli(second + "start --period 1").status, 0) << ReadWholeFile(dir_ / "ZMT2.ini");
 }
 
 }  // namespace

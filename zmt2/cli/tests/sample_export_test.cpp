@@ -35,8 +35,8 @@ TEST_P(SampleExportTimes, CsvAndJsonGiveEverySampleItsTime) {
     int wrong = 0;
     for (int period = GetParam(); period < table::BlockEnd(GetParam()); ++period) {
         mission.SampleInterval = std::chrono::minutes{period};
-        const std::vector<std::string> csv = CsvLines(zmt2::cli::MissionCsv(snapshot));
-        const std::string json = zmt2::cli::MissionJsonSamples(snapshot);
+        const std::vector<std::string> csv = CsvLines(zmt2::cli::SampleTable(snapshot).Csv());
+        const std::string json = zmt2::cli::SampleTable(snapshot).Json();
         ASSERT_EQ(csv.size(), std::size_t{zmt2::kMaxSamples} + 1);
         std::size_t at = 0;
         for (int i = 0; i < zmt2::kMaxSamples; ++i) {
@@ -64,11 +64,11 @@ TEST(SampleExport, HalvesRoundAwayFromZero) {
     mission.SampleInterval = std::chrono::minutes{10};
     mission.Temperatures = {0.125f, -0.125f};
     mission.Humidities = {45.625f, 0.0f};
-    const std::vector<std::string> csv = CsvLines(zmt2::cli::MissionCsv(snapshot));
+    const std::vector<std::string> csv = CsvLines(zmt2::cli::SampleTable(snapshot).Csv());
     ASSERT_EQ(csv.size(), 3u);
-    EXPECT_TRUE(csv[1].ends_with(",0.13,45.63")) << csv[1];
-    EXPECT_TRUE(csv[2].ends_with(",-0.13,0.00")) << csv[2];
-    const std::string json = zmt2::cli::MissionJsonSamples(snapshot);
+    EXPECT_NE(csv[1].find(",0.13,45.63,"), std::string::npos) << csv[1];
+    EXPECT_NE(csv[2].find(",-0.13,0.00,"), std::string::npos) << csv[2];
+    const std::string json = zmt2::cli::SampleTable(snapshot).Json();
     EXPECT_NE(json.find("\"temperature\":0.13,\"humidity\":45.63"), std::string::npos) << json;
     EXPECT_NE(json.find("\"temperature\":-0.13,\"humidity\":0.00"), std::string::npos) << json;
 }

@@ -129,7 +129,7 @@ std::string OldWriterFile(int period, int samples) {
 // The fault the old files carry: a 47-minute mission runs a minute early from sample
 // 70 on, a 255-minute one from its third line.
 TEST(OldMissionFiles, RanAMinuteEarly) {
-    for (const auto [period, sample] : {std::pair{47, 70}, std::pair{255, 2}}) {
+    for (const auto& [period, sample] : {std::pair{47, 70}, std::pair{255, 2}}) {
         const std::vector<std::string> lines = Lines(OldWriterFile(period, kMaxSamples));
         const auto early = table::ExpectedTime(period, sample) - std::chrono::minutes{1};
         EXPECT_EQ(lines[static_cast<std::size_t>(sample)].substr(0, 17),

@@ -1,9 +1,10 @@
-#include "zmt2/app/event_log.h"
+#include "zmt2/logger/event_log.h"
 
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 
+#include "zmt2/logger/sample_time.h"
 #include "zmt2/logger/text_format.h"
 
 namespace zmt2 {
@@ -33,16 +34,31 @@ std::optional<DateTime> MissionStartMoment(const LoggerState& state) {
 std::vector<OutOfRangeEvent> DecodeEvents(const std::array<std::uint8_t, 96>& raw, int offset,
                                           DateTime mission_start, int period_minutes) {
     std::vector<OutOfRangeEvent> events;
-    const double period = period_minutes / 1440.0;
+    const std::chrono::minutes period{period_minutes};
     for (int j = 0; j < kMaxEvents; ++j) {
         const auto* record = raw.data() + offset + kRecordSize * j;
         const int start_sample = record[0] | record[1] << 8;
         if (start_sample == 0) break;
         const int samples = record[3];
-        const DateTime start = mission_start + (start_sample - 1) * period;
-        events.push_back({start, start + (samples - 1) * period});
+        // Sample numbers count from 1, the first sample taken at the mission's start.
+        const std::int64_t first = start_sample - 1;
+        events.push_back({SampleTime(mission_start, period, first),
+                          SampleTime(mission_start, period, first + samples - 1), samples});
     }
     return events;
+}
+
+std::vector<ListedEvent> ListedEvents(const LoggerState& state) {
+    const DateTime start = MissionStartMoment(state).value_or(0.0);
+    std::vector<ListedEvent> listed;
+    for (const bool high : {false, true}) {
+        for (const OutOfRangeEvent& event :
+             DecodeEvents(state.Mission.AlarmLogRaw, high ? kHighEventsOffset : kLowEventsOffset,
+                          start, state.SampleRate)) {
+            listed.push_back({high, high ? state.HighAlarmT : state.LowAlarmT, event});
+        }
+    }
+    return listed;
 }
 
 std::string EventHeaderLine(char sign, int threshold) {

@@ -17,7 +17,8 @@ inline constexpr int kHighEventsOffset = 48;
 
 struct OutOfRangeEvent {
     DateTime Start = 0.0;
-    DateTime Stop = 0.0;
+    DateTime Stop = 0.0;  // the time of its last sample
+    int Samples = 0;      // how many it lasted
 };
 
 // The mission's start stamp as a date-time; nothing when the stamp holds no date.
@@ -29,6 +30,17 @@ std::optional<DateTime> MissionStartMoment(const LoggerState& state);
 // of 0 ends the list.
 std::vector<OutOfRangeEvent> DecodeEvents(const std::array<std::uint8_t, 96>& raw, int offset,
                                           DateTime mission_start, int period_minutes);
+
+// An event as the data tab's memo lists it.
+struct ListedEvent {
+    bool High = false;  // above the range, else below it
+    int Threshold = 0;  // °C: the alarm threshold it passed
+    OutOfRangeEvent Event;
+};
+
+// The mission's events as the data tab's memo lists them: the low ones, then the high
+// ones, each with its threshold. The caller holds state.Lock().
+std::vector<ListedEvent> ListedEvents(const LoggerState& state);
 
 // "          <-5 °C:" (sign '<' for the low list, '>' for the high one).
 std::string EventHeaderLine(char sign, int threshold);
