@@ -50,19 +50,24 @@ struct BridgeChip::Core final : ChipAccess {
     Core(Clock& clock_in, ChipVariant variant_in);
 
     // Runs `op` under the lock with the lines brought to the current time before and the
-    // chip settled after; wakes the listener afterwards when `op` changed the chip.
+    // chip settled after; wakes the listener afterwards when `op` changed the chip or the
+    // time that passed brought a UART news from its connector (whatever call brought the
+    // lines up to date: a character that arrives while the host only asks for the next
+    // event must still reach a read waiting for it).
     template <typename Op>
     auto Run(Op&& op) {
         std::function<void()> wake;
         auto result = [&] {
             std::lock_guard lock(mutex);
             const std::int64_t now_ns = clock.TickMs() * kNsPerMs;
+            const std::uint64_t before = Arrivals();
             Advance(now_ns);
             Settle(now_ns);
+            const bool arrived = Arrivals() != before;
             changed = false;
             auto value = op(now_ns);
             Settle(now_ns);
-            if (changed) wake = listener;
+            if (changed || arrived) wake = listener;
             return value;
         }();
         if (wake) wake();
@@ -86,6 +91,7 @@ struct BridgeChip::Core final : ChipAccess {
 
     void Advance(std::int64_t now_ns);
     void Settle(std::int64_t now_ns);
+    std::uint64_t Arrivals() const;
     Uart* FindUart(int number) const;
     // The UARTs in port order (no allocation: it runs at every chip call).
     std::span<const int> PortOrder() const;
@@ -139,6 +145,12 @@ void BridgeChip::Core::Advance(std::int64_t now_ns) {
             now_ns, [&end](const LineChar& c) { end.Take(c); }, [&end] { return end.Inputs(); });
     }
     for (const int number : PortOrder()) far_ends[number]->AdvanceTo(now_ns);
+}
+
+std::uint64_t BridgeChip::Core::Arrivals() const {
+    std::uint64_t sum = 0;
+    for (const int number : PortOrder()) sum += uarts[number]->Arrivals();
+    return sum;
 }
 
 void BridgeChip::Core::Settle(std::int64_t now_ns) {

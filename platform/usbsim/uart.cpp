@@ -186,6 +186,7 @@ void Uart::Accept(const LineChar& c) {
         if (c.framing_error || !c.format.Matches(mine)) errors |= kFraming;
         if (c.parity_error && mine.HasParity()) errors |= kParity;
     }
+    ++arrivals_;
     if (rx_.size() >= chip::kFifoBytes) {
         errors |= kOverrun;
     } else {
@@ -219,6 +220,7 @@ void Uart::UpdateModemStatus() {
     if (now.dcd != lines_.dcd) delta |= 0x08;
     lines_ = now;
     if (delta != 0) {
+        ++arrivals_;
         msr_delta_ |= delta;
         Raise(kModemStatus);
     }

@@ -50,6 +50,9 @@ public:
     void QueueTransmit(std::span<const std::uint8_t> bytes, std::int64_t now_ns);
     std::vector<std::uint8_t> TakeReceived(std::size_t max_length);
     std::size_t ReceivedCount() const { return rx_.size(); }
+    // How many characters, line errors and modem-status changes came from the connector
+    // so far: news for the host that time alone can bring.
+    std::uint64_t Arrivals() const { return arrivals_; }
 
     // The line side. AdvanceTo finishes what the line sent by `now_ns`; what leaves the
     // connector goes to `line` (nothing does while the UART loops internally), and
@@ -110,6 +113,7 @@ private:
     bool thre_pending_ = false;     // transmitter-empty interrupt, cleared by IIR or THR
     bool receive_full_ = false;     // automatic RTS is off
     bool report_pending_ = false;
+    std::uint64_t arrivals_ = 0;
 };
 
 }  // namespace platform::usbsim
