@@ -99,8 +99,9 @@ void PublishedPort::Return() {
 }
 
 void PublishedPort::Run(std::stop_token stop) {
-    // The port is opened (its chip programmed, which takes a while) before the link
-    // appears, so that a program that finds the link finds the port ready.
+    // The port is opened and set to the terminal's first settings (its chip programmed,
+    // which takes a good part of a second) before the link appears, so that a program that
+    // finds the link finds the port ready.
     const bool opened = OpenPort();
     try {
         terminal_ = std::make_unique<PtyTerminal>(link_, options_.group);
@@ -317,11 +318,13 @@ std::size_t PublishedPort::TransmitRoom() {
 }
 
 void PublishedPort::ApplySettings() {
-    if (port_ == nullptr || terminal_ == nullptr) return;
+    if (port_ == nullptr) return;
     commapi::DCB wanted;
     const auto changed = [&] {
-        tty::Termios2 settings;
-        if (!terminal_->Settings(settings)) return false;
+        // Before the link is made: what the terminal will start with, so that the chip is
+        // programmed before a program can find the link.
+        tty::Termios2 settings = InitialTermios();
+        if (terminal_ != nullptr && !terminal_->Settings(settings)) return false;
         wanted = DcbFromTermios(settings, applied_);
         wanted.XonLim = kXonLimit;
         wanted.XoffLim = kXoffLimit;

@@ -20,7 +20,8 @@ using namespace usbqsd::host::testkit;
 class ChainTest : public HostFixture {
 protected:
     // zmt2-cli in the test's folder with adapter type 1 on COM`port`, finding the host's
-    // links through XDG_RUNTIME_DIR; its status, with its output in out_ and err_.
+    // links through USBQSD_RUN_DIR (and no other host's); its status, with its output in
+    // out_ and err_.
     int Cli(const std::vector<std::string>& command, int port = 2) {
         std::ofstream(dir_ / "ZMT2.ini") << "[Config]\nPortType=1\nPortNumber=" << port << "\n";
         // At 9600 baud: neither a break nor the closing of the port (which powers a real
@@ -29,18 +30,7 @@ protected:
         std::vector<std::string> arguments = {"--ini", (dir_ / "ZMT2.ini").string(),
                                               "--standard-speed"};
         arguments.insert(arguments.end(), command.begin(), command.end());
-        return Run(arguments, {{"XDG_RUNTIME_DIR", RunDir().parent_path().string()}});
-    }
-    // The first status after a host with its own 1-Wire far end started: its first answer
-    // often misses the adapter's 0.1 s limit even on an idle machine, so an adapter failure
-    // (3) or an empty line (4) is tried again a few times. What follows must then work at
-    // the first try.
-    int FirstStatus() {
-        int status = 3;
-        for (int attempt = 0; attempt < 3 && (status == 3 || status == 4); ++attempt) {
-            status = Cli({"status"});
-        }
-        return status;
+        return Run(arguments, {{"USBQSD_RUN_DIR", RunDir().string()}});
     }
     // zmt2-cli on its own emulated logger, without adapters.
     int Direct(const std::vector<std::string>& arguments) { return Run(arguments, {}); }
@@ -60,7 +50,6 @@ private:
     }
 };
 
-// The run dir as port discovery finds a user's host: $XDG_RUNTIME_DIR/usbqsd.
 class ChainOverTty : public ChainTest, public testing::WithParamInterface<const char*> {};
 
 TEST_P(ChainOverTty, StatusStartDownloadStopThroughAPublishedPort) {
@@ -108,7 +97,7 @@ INSTANTIATE_TEST_SUITE_P(Loggers, ChainOverTty, testing::Values("ds1923", "type0
 TEST_F(ChainTest, TheHostsOwnOneWireFarEndAnswersLikeARealAdapter) {
     ChildProcess& host = StartHost({"--simulate", "dual:none,onewire:ds1922l"});
     ASSERT_TRUE(LinksAppear({"COM1", "COM2"})) << host.Err();
-    ASSERT_EQ(FirstStatus(), 0) << err_;
+    ASSERT_EQ(Cli({"status"}), 0) << err_;
     EXPECT_THAT(out_, HasSubstr("DS1922L"));
     EXPECT_EQ(Cli({"status"}, 1), 3) << "an open line: no adapter answers";
     EXPECT_EQ(StopHost(), 0) << host.Err();
