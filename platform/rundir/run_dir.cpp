@@ -5,19 +5,31 @@
 #include <cstdlib>
 
 namespace platform::rundir {
+namespace {
+
+// $USBQSD_RUN_DIR; empty when it is not an absolute path.
+std::filesystem::path ChosenRunDir() {
+    const char* chosen = std::getenv("USBQSD_RUN_DIR");
+    if (chosen == nullptr || *chosen != '/') return {};
+    return chosen;
+}
+
+}  // namespace
 
 std::filesystem::path SystemRunDir() {
-    return "/run/usbqsd";
+    std::filesystem::path chosen = ChosenRunDir();
+    return chosen.empty() ? "/run/usbqsd" : chosen;
 }
 
 std::filesystem::path UserRunDir() {
+    if (!ChosenRunDir().empty()) return {};
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     if (runtime == nullptr || *runtime != '/') return {};
     return std::filesystem::path(runtime) / "usbqsd";
 }
 
 std::filesystem::path DefaultRunDir() {
-    return ::geteuid() == 0 ? SystemRunDir() : UserRunDir();
+    return ::geteuid() == 0 || !ChosenRunDir().empty() ? SystemRunDir() : UserRunDir();
 }
 
 std::filesystem::path ControlSocketPath(const std::filesystem::path& run_dir) {

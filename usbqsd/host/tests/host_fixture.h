@@ -55,8 +55,8 @@ protected:
         return host_->Wait(kLong);
     }
 
-    // Where port discovery finds a host of this user when XDG_RUNTIME_DIR is dir_/xdg.
-    std::filesystem::path RunDir() const { return dir_ / "xdg" / "usbqsd"; }
+    // The test's own run dir; programs find this host alone with USBQSD_RUN_DIR set to it.
+    std::filesystem::path RunDir() const { return dir_ / "usbqsd"; }
     std::filesystem::path Registry() const { return dir_ / "registry.db"; }
     std::filesystem::path Socket() const { return platform::rundir::ControlSocketPath(RunDir()); }
     std::filesystem::path Link(const std::string& name) const { return RunDir() / name; }
