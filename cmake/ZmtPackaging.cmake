@@ -32,4 +32,13 @@ set(CPACK_DEBIAN_USBQSC_DESCRIPTION "configuration utility of the USB four-port 
  runs internal and external loopback tests on a port, sets the driver's debug level
  and renames the adapter's COM ports.")
 
+set(CPACK_DEBIAN_USBQSD_PACKAGE_NAME usbqsd)
+set(CPACK_DEBIAN_USBQSD_DESCRIPTION "driver host of the USB four-port serial adapter
+ usbqsd runs the adapter's driver with simulated adapters and publishes its COM ports
+ as pseudo-terminals in /run/usbqsd for ordinary programs; its control socket serves
+ the configuration utility usbqsc and the debug monitor usbqsd-monitor. A systemd
+ unit runs it as a service.")
+# The utility that sets the driver up and starts the monitor.
+set(CPACK_DEBIAN_USBQSD_PACKAGE_SUGGESTS "usbqsc")
+
 include(CPack)

@@ -34,7 +34,7 @@ BOOLEAN DoneListEmpty(PDO_CONTEXT* port) {
 // transfer failed.
 void HandleCompletedRead(PDO_CONTEXT* port, COMMON_PACKET* packet) {
     VQ_ASSERT(packet->Signature == READ_PACKET_SIG);
-    if (port->ReadStop) {
+    if (ReadUCharAcquire(&port->ReadStop)) {
         FreeReadPacket(port, packet);
         return;
     }
@@ -129,6 +129,9 @@ void ReceiveByte(PDO_CONTEXT* port, UCHAR c, UCHAR errors) {
             port->HSFlag |= HS_XOFF_SENT;
             ForceOut(port, dcb.XoffChar);
         }
+        // The read port function may have emptied the queue while the lines were being
+        // dropped (several register accesses) and found nothing to release then.
+        if (record->QInCount <= dcb.XonLim) SendXon(port);
     }
     if (count >= port->ReadTrigger) {
         if (!(port->NotifyState & kReceiveNotified)) CallNotifyProc(port, kNotifyReceive);
@@ -209,7 +212,7 @@ void ProcessReadPacket(COMMON_PACKET* packet) {
 }
 
 NTSTATUS StartReadPipePolling(PDO_CONTEXT* port) {
-    port->ReadStop = 0;
+    WriteUCharRelease(&port->ReadStop, 0);
     for (ULONG i = 0; i < port->ReadMaxPolls; ++i) {
         COMMON_PACKET* packet = AllocReadPacket(port);
         if (packet == nullptr) return STATUS_INSUFFICIENT_RESOURCES;
@@ -223,12 +226,15 @@ NTSTATUS StartReadPipePolling(PDO_CONTEXT* port) {
 }
 
 NTSTATUS StopReadPipePolling(PDO_CONTEXT* port) {
-    VQ_TRACE("StopReadPipePolling(): UsbReadInProgressCount = %d\n", port->UsbReadInProgressCount);
-    port->ReadStop = 1;
+    VQ_TRACE("StopReadPipePolling(): UsbReadInProgressCount = %d\n",
+             ReadAcquire(&port->UsbReadInProgressCount));
+    // The read work item and the completion routine look at the flag on other threads.
+    WriteUCharRelease(&port->ReadStop, 1);
     CancelPendingPackets(&port->ReadPendingList, &port->PortLock);
     // The worker frees the cancelled reads; the port may not go away before it has.
-    for (ULONG i = 0; i < kStopWaitSteps && (port->UsbReadInProgressCount != 0 ||
-                                             port->ReadWorkQueued != 0 || !DoneListEmpty(port));
+    for (ULONG i = 0; i < kStopWaitSteps && (ReadAcquire(&port->UsbReadInProgressCount) != 0 ||
+                                             ReadAcquire(&port->ReadWorkQueued) != 0 ||
+                                             !DoneListEmpty(port));
          ++i) {
         DelayMs(kStopWaitStepMs);
     }

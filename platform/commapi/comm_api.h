@@ -62,6 +62,8 @@ struct DCB {
     char ErrorChar = 0;
     char EofChar = 0;
     char EvtChar = 0;
+
+    bool operator==(const DCB&) const = default;
 };
 
 struct COMMTIMEOUTS {
@@ -70,6 +72,8 @@ struct COMMTIMEOUTS {
     DWORD ReadTotalTimeoutConstant = 0;
     DWORD WriteTotalTimeoutMultiplier = 0;
     DWORD WriteTotalTimeoutConstant = 0;
+
+    bool operator==(const COMMTIMEOUTS&) const = default;
 };
 
 struct COMSTAT {
@@ -81,6 +85,8 @@ struct COMSTAT {
     bool fTxim = false;
     DWORD cbInQue = 0;
     DWORD cbOutQue = 0;
+
+    bool operator==(const COMSTAT&) const = default;
 };
 
 // Comm errors (ClearCommError).
@@ -99,6 +105,13 @@ inline constexpr DWORD SETXOFF = 1, SETXON = 2, SETRTS = 3, CLRRTS = 4, SETDTR =
                        RESETDEV = 7, SETBREAK = 8, CLRBREAK = 9;
 // Modem status.
 inline constexpr DWORD MS_CTS_ON = 0x10, MS_DSR_ON = 0x20, MS_RING_ON = 0x40, MS_RLSD_ON = 0x80;
+
+// The port that CreateFile's name names: "\\.\COM3" and "COM3" both name COM3.
+inline std::string_view PortNameOf(std::string_view name) {
+    constexpr std::string_view kDevicePrefix = "\\\\.\\";
+    if (name.starts_with(kDevicePrefix)) name.remove_prefix(kDevicePrefix.size());
+    return name;
+}
 
 // An open port; each implementation keeps its own record behind it.
 struct CommFile {

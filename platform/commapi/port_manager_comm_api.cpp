@@ -3,6 +3,9 @@
 
 #include <algorithm>
 
+#include "platform/commapi/port_dcb.h"
+#include "platform/wdm/dispatcher.h"
+
 namespace platform::commapi {
 
 struct PortFile : CommFile {
@@ -23,73 +26,6 @@ constexpr ULONG kPortIgnoreErrorOnReads = 20;
 // Change mask of SetState: every field.
 constexpr ULONG kAllFields = 0xFFFFFFFF;
 
-std::string_view PortNameOf(std::string_view name) {
-    constexpr std::string_view kDevicePrefix = "\\\\.\\";
-    if (name.substr(0, kDevicePrefix.size()) == kDevicePrefix)
-        name.remove_prefix(kDevicePrefix.size());
-    return name;
-}
-
-void ToPortDcb(const DCB& in, ::DCB* out) {
-    out->BaudRate = in.BaudRate;
-    ULONG mask = 0;
-    if (in.fBinary) mask |= fBinary;
-    if (in.fParity) mask |= fParity;
-    if (in.fOutxCtsFlow) mask |= fOutXCTSFlow;
-    if (in.fOutxDsrFlow) mask |= fOutXDSRFlow;
-    if (in.fDtrControl == DTR_CONTROL_DISABLE) mask |= fDTRDisable;
-    if (in.fDtrControl == DTR_CONTROL_HANDSHAKE) mask |= fDTRFlow;
-    if (in.fRtsControl == RTS_CONTROL_DISABLE) mask |= fRTSDisable;
-    if (in.fRtsControl == RTS_CONTROL_HANDSHAKE) mask |= fRTSFlow;
-    if (in.fOutX) mask |= fOutX;
-    if (in.fInX) mask |= fInX;
-    if (in.fErrorChar) mask |= fPErrChar;
-    if (in.fNull) mask |= fNullStrip;
-    out->BitMask = mask;
-    out->XonLim = in.XonLim;
-    out->XoffLim = in.XoffLim;
-    out->ByteSize = in.ByteSize;
-    out->Parity = in.Parity;
-    out->StopBits = in.StopBits;
-    out->XonChar = static_cast<UCHAR>(in.XonChar);
-    out->XoffChar = static_cast<UCHAR>(in.XoffChar);
-    out->ErrorChar = static_cast<UCHAR>(in.ErrorChar);
-    out->EofChar = static_cast<UCHAR>(in.EofChar);
-    out->EvtChar1 = static_cast<UCHAR>(in.EvtChar);
-    // Programs cannot ask for modem line time-outs: a missing line holds the data.
-    out->RlsTimeout = out->CtsTimeout = out->DsrTimeout = 0;
-}
-
-void FromPortDcb(const ::DCB& in, bool abort_on_error, DCB* out) {
-    const ULONG mask = in.BitMask;
-    out->BaudRate = in.BaudRate;
-    out->fBinary = (mask & fBinary) != 0;
-    out->fParity = (mask & fParity) != 0;
-    out->fOutxCtsFlow = (mask & fOutXCTSFlow) != 0;
-    out->fOutxDsrFlow = (mask & fOutXDSRFlow) != 0;
-    out->fDtrControl = (mask & fDTRDisable) ? DTR_CONTROL_DISABLE
-                       : (mask & fDTRFlow)  ? DTR_CONTROL_HANDSHAKE
-                                            : DTR_CONTROL_ENABLE;
-    out->fRtsControl = (mask & fRTSDisable) ? RTS_CONTROL_DISABLE
-                       : (mask & fRTSFlow)  ? RTS_CONTROL_HANDSHAKE
-                                            : RTS_CONTROL_ENABLE;
-    out->fOutX = (mask & fOutX) != 0;
-    out->fInX = (mask & fInX) != 0;
-    out->fErrorChar = (mask & fPErrChar) != 0;
-    out->fNull = (mask & fNullStrip) != 0;
-    out->fAbortOnError = abort_on_error;
-    out->XonLim = static_cast<WORD>(std::min<ULONG>(in.XonLim, 0xFFFF));
-    out->XoffLim = static_cast<WORD>(std::min<ULONG>(in.XoffLim, 0xFFFF));
-    out->ByteSize = in.ByteSize;
-    out->Parity = in.Parity;
-    out->StopBits = in.StopBits;
-    out->XonChar = static_cast<char>(in.XonChar);
-    out->XoffChar = static_cast<char>(in.XoffChar);
-    out->ErrorChar = static_cast<char>(in.ErrorChar);
-    out->EofChar = static_cast<char>(in.EofChar);
-    out->EvtChar = static_cast<char>(in.EvtChar1);
-}
-
 // Milliseconds left until `deadline` (negative: no deadline); 0 when it has passed.
 std::int64_t Remaining(std::int64_t deadline, std::int64_t now) {
     if (deadline < 0) return -1;
@@ -101,6 +37,11 @@ std::int64_t Remaining(std::int64_t deadline, std::int64_t now) {
 PortManagerCommApi::PortManagerCommApi(vcomm::PortManager& ports) : ports_(ports) {}
 
 PortManagerCommApi::~PortManagerCommApi() = default;
+
+void PortManagerCommApi::Abandon() {
+    abandoned_ = true;
+    ports_.Kernel().Sync().NotifyAll();
+}
 
 PortFile* PortManagerCommApi::Check(HANDLE file) {
     const auto it = files_.find(file);
@@ -185,6 +126,7 @@ bool PortManagerCommApi::ReadFile(HANDLE file, void* buffer, DWORD count, DWORD*
         *read += got;
         if (*read == count || at_once || (first_bytes && *read != 0)) return Succeed();
         if (port.Removed()) return Fail(ERROR_DEVICE_REMOVED);
+        if (abandoned_) return Fail(ERROR_OPERATION_ABORTED);
         const std::int64_t now = port.NowMs();
         std::int64_t wait = Remaining(deadline, now);
         if (interval && *read != 0) {
@@ -193,7 +135,8 @@ bool PortManagerCommApi::ReadFile(HANDLE file, void* buffer, DWORD count, DWORD*
             wait = wait < 0 ? gap : std::min(wait, gap);
         }
         if (wait == 0) return Succeed();
-        port.WaitFor(wait, [&] { return record.QInCount != 0 || port.Removed(); });
+        port.WaitFor(wait,
+                     [&] { return record.QInCount != 0 || port.Removed() || abandoned_; });
     }
 }
 
@@ -225,9 +168,12 @@ bool PortManagerCommApi::WriteFile(HANDLE file, const void* buffer, DWORD count,
         *written += put;
         if (*written == count) return Succeed();
         if (port.Removed()) return Fail(ERROR_DEVICE_REMOVED);
+        if (abandoned_) return Fail(ERROR_OPERATION_ABORTED);
         const std::int64_t wait = Remaining(deadline, port.NowMs());
         if (wait == 0) return Succeed();
-        port.WaitFor(wait, [&] { return record.QOutCount < record.QOutSize || port.Removed(); });
+        port.WaitFor(wait, [&] {
+            return record.QOutCount < record.QOutSize || port.Removed() || abandoned_;
+        });
     }
 }
 
@@ -236,8 +182,9 @@ bool PortManagerCommApi::FlushFileBuffers(HANDLE file) {
     if (f == nullptr) return false;
     vcomm::Port& port = *f->port;
     PORT_INFO& record = port.Record();
-    port.WaitFor(-1, [&] { return record.QOutCount == 0 || port.Removed(); });
-    return port.Removed() ? Fail(ERROR_DEVICE_REMOVED) : Succeed();
+    port.WaitFor(-1, [&] { return record.QOutCount == 0 || port.Removed() || abandoned_; });
+    if (port.Removed()) return Fail(ERROR_DEVICE_REMOVED);
+    return record.QOutCount == 0 ? Succeed() : Fail(ERROR_OPERATION_ABORTED);
 }
 
 bool PortManagerCommApi::GetCommState(HANDLE file, DCB* dcb) {
@@ -410,10 +357,12 @@ bool PortManagerCommApi::WaitCommEvent(HANDLE file, DWORD* events, DWORD timeout
         *events = seen & f->event_mask;
         if (*events != 0) return Succeed();
         if (port.Removed()) return Fail(ERROR_DEVICE_REMOVED);
+        if (abandoned_) return Fail(ERROR_OPERATION_ABORTED);
         const std::int64_t wait = Remaining(deadline, port.NowMs());
         if (wait == 0) return Fail(ERROR_OPERATION_ABORTED);
-        port.WaitFor(
-            wait, [&] { return (record.DetectedEvents & f->event_mask) != 0 || port.Removed(); });
+        port.WaitFor(wait, [&] {
+            return (record.DetectedEvents & f->event_mask) != 0 || port.Removed() || abandoned_;
+        });
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The communications API on the serial port manager of this process: every handle is a
 // port opened through `vcomm::PortManager`, and the calls go to its port functions.
+#include <atomic>
 #include <map>
 #include <memory>
 
@@ -42,6 +43,10 @@ public:
 
     DWORD GetLastError() const override { return last_error_; }
 
+    // From any thread, for a caller that went away: calls waiting on a port end at once
+    // with ERROR_OPERATION_ABORTED, and later calls do not wait.
+    void Abandon();
+
 private:
     PortFile* Check(HANDLE file);
     bool Fail(DWORD error);
@@ -50,6 +55,7 @@ private:
     vcomm::PortManager& ports_;
     std::map<CommFile*, std::unique_ptr<PortFile>> files_;
     DWORD last_error_ = ERROR_SUCCESS;
+    std::atomic<bool> abandoned_{false};
 };
 
 }  // namespace platform::commapi

@@ -101,19 +101,22 @@ std::vector<PortEntry> PortDiscovery::ComPorts() const {
         usb[identity] = {device, serial ? PortKind::UsbSerial : PortKind::UsbModem};
     }
 
-    std::vector<std::string> published = EntryNames(roots_.published);
-    std::ranges::sort(published);
-    for (const std::string& name : published) {
-        const auto number = NumberAfter(name, "COM");
-        if (!number || *number < 1 || taken.contains(*number)) continue;
-        std::error_code error;
-        const fs::path link = roots_.published / name;
-        fs::path device = fs::is_symlink(link, error) ? fs::read_symlink(link, error) : link;
-        if (error) continue;
-        if (device.is_relative()) device = roots_.published / device;
-        if (!fs::exists(device, error)) continue;
-        ports.push_back({*number, device.lexically_normal(), PortKind::PublishedPort});
-        taken.insert(*number);
+    for (const fs::path& dir : {roots_.published, roots_.user_published}) {
+        if (dir.empty()) continue;
+        std::vector<std::string> published = EntryNames(dir);
+        std::ranges::sort(published);
+        for (const std::string& name : published) {
+            const auto number = NumberAfter(name, "COM");
+            if (!number || *number < 1 || taken.contains(*number)) continue;
+            std::error_code error;
+            const fs::path link = dir / name;
+            fs::path device = fs::is_symlink(link, error) ? fs::read_symlink(link, error) : link;
+            if (error) continue;
+            if (device.is_relative()) device = dir / device;
+            if (!fs::exists(device, error)) continue;
+            ports.push_back({*number, device.lexically_normal(), PortKind::PublishedPort});
+            taken.insert(*number);
+        }
     }
 
     std::vector<std::string> identities;

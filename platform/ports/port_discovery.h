@@ -7,7 +7,9 @@
 // - an on-board or add-in UART /dev/ttySn is COM(n+1); a /dev/ttySn without a UART behind
 //   it (the kernel keeps such nodes for every possible port) is not listed;
 // - a port that the USB serial driver of this suite publishes as a link
-//   <published>/COMn -> device keeps that number n;
+//   <published>/COMn -> device keeps that number n (the system's host publishes in
+//   /run/usbqsd, a user's in $XDG_RUNTIME_DIR/usbqsd; a number the system's host took is
+//   not taken again);
 // - a USB serial device (/dev/ttyUSB*, /dev/ttyACM*) gets a number the first time it is
 //   seen: the lowest one not used by the ports above nor remembered for another USB
 //   device. The number is remembered in the port map file under the device's identity
@@ -21,16 +23,20 @@
 #include <string>
 #include <vector>
 
+#include "platform/rundir/run_dir.h"
+
 namespace platform::ports {
 
 // Where the ports are looked up; tests point these at a fake tree.
 struct PortRoots {
     std::filesystem::path dev = "/dev";
     std::filesystem::path sys = "/sys";
-    std::filesystem::path published = "/run/usbqsd";
+    std::filesystem::path published = rundir::SystemRunDir();
     // Numbers given to USB serial devices; empty: numbers are not remembered between
     // runs (they are still the same for the same set of devices).
     std::filesystem::path port_map = DefaultPortMapFile();
+    // Where a host started by this user publishes; empty: nowhere.
+    std::filesystem::path user_published = rundir::UserRunDir();
 
     // $XDG_STATE_HOME/zmt2/com_ports, else ~/.local/state/zmt2/com_ports; empty without
     // a home directory.

@@ -18,6 +18,8 @@ inline constexpr std::string_view kPortsClass = "Ports";
 struct DeviceInfo {
     std::string instance_path;              // "<device ID>\<instance ID>"
     std::vector<std::string> hardware_ids;  // in the device's own order
+
+    bool operator==(const DeviceInfo&) const = default;
 };
 
 class SetupApi {

@@ -50,19 +50,24 @@ struct BridgeChip::Core final : ChipAccess {
     Core(Clock& clock_in, ChipVariant variant_in);
 
     // Runs `op` under the lock with the lines brought to the current time before and the
-    // chip settled after; wakes the listener afterwards when `op` changed the chip.
+    // chip settled after; wakes the listener afterwards when `op` changed the chip or the
+    // time that passed brought a UART news from its connector (whatever call brought the
+    // lines up to date: a character that arrives while the host only asks for the next
+    // event must still reach a read waiting for it).
     template <typename Op>
     auto Run(Op&& op) {
         std::function<void()> wake;
         auto result = [&] {
             std::lock_guard lock(mutex);
             const std::int64_t now_ns = clock.TickMs() * kNsPerMs;
+            const std::uint64_t before = Arrivals();
             Advance(now_ns);
             Settle(now_ns);
+            const bool arrived = Arrivals() != before;
             changed = false;
             auto value = op(now_ns);
             Settle(now_ns);
-            if (changed) wake = listener;
+            if (changed || arrived) wake = listener;
             return value;
         }();
         if (wake) wake();
@@ -86,8 +91,10 @@ struct BridgeChip::Core final : ChipAccess {
 
     void Advance(std::int64_t now_ns);
     void Settle(std::int64_t now_ns);
+    std::uint64_t Arrivals() const;
     Uart* FindUart(int number) const;
-    std::vector<int> PortOrder() const;
+    // The UARTs in port order (no allocation: it runs at every chip call).
+    std::span<const int> PortOrder() const;
     int Position(int uart) const;
     void ApplyDeviceRegisters();
 
@@ -134,29 +141,40 @@ BridgeChip::Core::Core(Clock& clock_in, ChipVariant variant_in)
 void BridgeChip::Core::Advance(std::int64_t now_ns) {
     for (const int number : PortOrder()) {
         FarEnd& end = *far_ends[number];
-        uarts[number]->AdvanceTo(now_ns, [&end](const LineChar& c) { end.Take(c); });
+        uarts[number]->AdvanceTo(
+            now_ns, [&end](const LineChar& c) { end.Take(c); }, [&end] { return end.Inputs(); });
     }
     for (const int number : PortOrder()) far_ends[number]->AdvanceTo(now_ns);
 }
 
+std::uint64_t BridgeChip::Core::Arrivals() const {
+    std::uint64_t sum = 0;
+    for (const int number : PortOrder()) sum += uarts[number]->Arrivals();
+    return sum;
+}
+
 void BridgeChip::Core::Settle(std::int64_t now_ns) {
+    // The inputs first: a transmitter held for CTS starts again at Sync.
+    for (const int number : PortOrder()) uarts[number]->SetModemInputs(far_ends[number]->Inputs());
     for (const int number : PortOrder()) {
         uarts[number]->Sync(now_ns);
         far_ends[number]->Sync(now_ns);
     }
-    for (const int number : PortOrder()) uarts[number]->SetModemInputs(far_ends[number]->Inputs());
 }
 
 Uart* BridgeChip::Core::FindUart(int number) const {
     return number >= 1 && number <= 4 ? uarts[number].get() : nullptr;
 }
 
-std::vector<int> BridgeChip::Core::PortOrder() const {
-    return variant == ChipVariant::FourPort ? std::vector<int>{1, 2, 3, 4} : std::vector<int>{1, 3};
+std::span<const int> BridgeChip::Core::PortOrder() const {
+    static constexpr int kFourPort[] = {1, 2, 3, 4};
+    static constexpr int kTwoPort[] = {1, 3};
+    if (variant == ChipVariant::FourPort) return kFourPort;
+    return kTwoPort;
 }
 
 int BridgeChip::Core::Position(int uart) const {
-    const std::vector<int> order = PortOrder();
+    const std::span<const int> order = PortOrder();
     return static_cast<int>(std::find(order.begin(), order.end(), uart) - order.begin()) + 1;
 }
 
@@ -315,7 +333,7 @@ std::vector<std::uint8_t> BridgeChip::Core::StatusPacket() {
     std::vector<std::uint8_t> packet(chip::kStatusPacketBytes, 0x01);
     packet.back() = 0x00;
     bool pending = false;
-    const std::vector<int> order = PortOrder();
+    const std::span<const int> order = PortOrder();
     for (std::size_t i = 0; i < order.size(); ++i) {
         packet[i] = uarts[order[i]]->Iir();
         pending = pending || (packet[i] & 0x01) == 0;
@@ -328,7 +346,7 @@ void BridgeChip::Core::Replace(int uart, std::shared_ptr<FarEnd> end) {
     if (const auto* cable = dynamic_cast<const NullModemEnd*>(current.get())) {
         far_ends[cable->other_uart()] = std::make_shared<OpenConnector>();
     }
-    if (auto* peer = dynamic_cast<TestPeerEnd*>(current.get())) peer->Detach();
+    current->Detach();
     current = std::move(end);
 }
 
@@ -447,7 +465,8 @@ std::optional<std::int64_t> BridgeChip::NextEventTick() {
 }
 
 std::vector<int> BridgeChip::Uarts() const {
-    return core_->PortOrder();
+    const std::span<const int> order = core_->PortOrder();
+    return {order.begin(), order.end()};
 }
 
 bool BridgeChip::DetachFarEnd(int uart) {
@@ -491,6 +510,19 @@ std::shared_ptr<TestPeer> BridgeChip::AttachTestPeer(int uart) {
         peer->Sync(now_ns);
         core_->Replace(uart, peer);
         return peer;
+    });
+}
+
+bool BridgeChip::AttachFarEnd(int uart, const FarEndFactory& make) {
+    return core_->Run([&](std::int64_t now_ns) {
+        Uart* target = core_->FindUart(uart);
+        if (target == nullptr) return false;
+        std::shared_ptr<FarEnd> end = make(*core_, *target);
+        if (end == nullptr) return false;
+        core_->changed = true;
+        end->Sync(now_ns);
+        core_->Replace(uart, std::move(end));
+        return true;
     });
 }
 

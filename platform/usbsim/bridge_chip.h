@@ -27,6 +27,7 @@
 // chip: UART i + 1; two-port chip: UART 1, then UART 3, then 0x01 0x01), byte 4 is 0.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -38,6 +39,10 @@
 namespace platform::usbsim {
 
 enum class ChipVariant { FourPort, TwoPort };
+
+class ChipAccess;
+class FarEnd;
+class Uart;
 
 namespace chip {
 inline constexpr std::uint16_t kVendorId = 0x2F5A;
@@ -112,6 +117,11 @@ public:
     // TX to the other's RX, RTS to the other's CTS, DTR to the other's DSR and DCD.
     bool AttachNullModem(int uart_a, int uart_b);
     std::shared_ptr<TestPeer> AttachTestPeer(int uart);
+    // A far end of the caller's making: `make` runs under the chip's lock with the chip's
+    // access for far ends and the UART, and must not call back into the chip. False when
+    // the chip has no such UART or `make` made nothing.
+    using FarEndFactory = std::function<std::shared_ptr<FarEnd>(ChipAccess& chip, Uart& uart)>;
+    bool AttachFarEnd(int uart, const FarEndFactory& make);
 
     // Register accesses served since construction or the last ClearTrace().
     std::vector<RegisterAccess> Trace() const;

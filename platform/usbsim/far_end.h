@@ -3,12 +3,25 @@
 // puts on the line and asks it for the levels it drives into the UART's modem status
 // inputs; a far end that sends on its own runs its line as the chip's time moves.
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 #include "platform/usbsim/line_format.h"
 #include "platform/usbsim/uart.h"
 
 namespace platform::usbsim {
+
+// How a far end reaches the chip it belongs to: a change runs under the chip's lock with
+// the chip brought to the current time before and settled after; a look only locks and
+// brings it up to date.
+class ChipAccess {
+public:
+    virtual void Change(const std::function<void(std::int64_t now_ns)>& change) = 0;
+    virtual void Look(const std::function<void()>& look) = 0;
+
+protected:
+    ~ChipAccess() = default;
+};
 
 class FarEnd {
 public:
@@ -24,6 +37,8 @@ public:
     virtual void AdvanceTo(std::int64_t /*now_ns*/) {}
     virtual void Sync(std::int64_t /*now_ns*/) {}
     virtual std::optional<std::int64_t> NextEventNs() const { return std::nullopt; }
+    // Another far end took its place: from now on it sends and records nothing.
+    virtual void Detach() {}
 };
 
 // Nothing attached: what the UART sends is lost, every input is off.

@@ -2,7 +2,6 @@
 // The far end behind TestPeer: a line of its own that sends at the UART's rate and format,
 // the modem lines the test sets, and a record of what the UART sent.
 #include <cstdint>
-#include <functional>
 #include <vector>
 
 #include "platform/usbsim/far_end.h"
@@ -10,18 +9,6 @@
 #include "platform/usbsim/test_peer.h"
 
 namespace platform::usbsim {
-
-// How a far end reaches the chip it belongs to: a change runs under the chip's lock with
-// the chip brought to the current time before and settled after; a look only locks and
-// brings it up to date.
-class ChipAccess {
-public:
-    virtual void Change(const std::function<void(std::int64_t now_ns)>& change) = 0;
-    virtual void Look(const std::function<void()>& look) = 0;
-
-protected:
-    ~ChipAccess() = default;
-};
 
 class TestPeerEnd final : public FarEnd, public TestPeer {
 public:
@@ -33,7 +20,7 @@ public:
     void AdvanceTo(std::int64_t now_ns) override;
     void Sync(std::int64_t now_ns) override { tx_.Sync(uart_.Format(), now_ns); }
     std::optional<std::int64_t> NextEventNs() const override { return tx_.NextEventNs(); }
-    void Detach() { attached_ = false; }
+    void Detach() override { attached_ = false; }
 
     // TestPeer
     void Send(std::span<const std::uint8_t> bytes) override;

@@ -13,6 +13,9 @@ constexpr std::uint8_t kLineStatus = 0x04;
 constexpr std::uint8_t kModemStatus = 0x08;
 
 constexpr std::uint8_t kOverrun = 0x02, kParity = 0x04, kFraming = 0x08, kBreak = 0x10;
+// Automatic RTS: off from this receive buffer level, on again from that one.
+constexpr std::size_t kRtsOffLevel = chip::kFifoBytes * 3 / 4;
+constexpr std::size_t kRtsOnLevel = chip::kFifoBytes / 4;
 constexpr std::uint8_t kErrorBits = kOverrun | kParity | kFraming | kBreak;
 }  // namespace
 
@@ -24,6 +27,7 @@ std::uint8_t Uart::ReadRegister(int reg) {
             {
                 const std::uint8_t c = rx_.front();
                 rx_.pop_front();
+                TrackReceiveLevel();
                 return c;
             }
         case kIer:
@@ -113,21 +117,33 @@ std::vector<std::uint8_t> Uart::TakeReceived(std::size_t max_length) {
     const std::size_t n = std::min(max_length, rx_.size());
     std::vector<std::uint8_t> out(rx_.begin(), rx_.begin() + static_cast<std::ptrdiff_t>(n));
     rx_.erase(rx_.begin(), rx_.begin() + static_cast<std::ptrdiff_t>(n));
+    TrackReceiveLevel();
     return out;
 }
 
-void Uart::TransmitLine(std::int64_t until_ns, const SerialTransmitter::Sink& route) {
-    tx_.AdvanceTo(until_ns, [&](const LineChar& c) {
-        const bool was_empty = TransmitHoldingEmpty();
-        route(c);
-        if (!was_empty && TransmitHoldingEmpty()) {
-            thre_pending_ = true;
-            Raise(kTransmitterEmpty);
-        }
-    });
+void Uart::TrackReceiveLevel() {
+    if (rx_.size() >= kRtsOffLevel) receive_full_ = true;
+    if (rx_.size() <= kRtsOnLevel) receive_full_ = false;
 }
 
-void Uart::AdvanceTo(std::int64_t now_ns, const SerialTransmitter::Sink& line) {
+void Uart::TransmitLine(std::int64_t until_ns, const SerialTransmitter::Sink& route,
+                        const std::function<ModemInputs()>& inputs) {
+    const auto may_start = [&] { return !AutoFlow() || (inputs ? inputs() : external_).cts; };
+    tx_.AdvanceTo(
+        until_ns,
+        [&](const LineChar& c) {
+            const bool was_empty = TransmitHoldingEmpty();
+            route(c);
+            if (!was_empty && TransmitHoldingEmpty()) {
+                thre_pending_ = true;
+                Raise(kTransmitterEmpty);
+            }
+        },
+        may_start);
+}
+
+void Uart::AdvanceTo(std::int64_t now_ns, const SerialTransmitter::Sink& line,
+                     const std::function<ModemInputs()>& inputs) {
     const auto route = [&](const LineChar& c) {
         if (Looping()) {
             Accept(c);
@@ -136,17 +152,18 @@ void Uart::AdvanceTo(std::int64_t now_ns, const SerialTransmitter::Sink& line) {
         }
     };
     if (break_due_ns_ && *break_due_ns_ <= now_ns) {
-        TransmitLine(*break_due_ns_, route);
+        TransmitLine(*break_due_ns_, route, inputs);
         LineChar c = LineChar::Break();
         c.format = Format();
         route(c);
         break_due_ns_.reset();
     }
-    TransmitLine(now_ns, route);
+    TransmitLine(now_ns, route, inputs);
 }
 
 void Uart::Sync(std::int64_t now_ns) {
     tx_.Sync(Format(), now_ns);
+    if (tx_.Held() && (!AutoFlow() || external_.cts)) tx_.Resume(now_ns);
 }
 
 std::optional<std::int64_t> Uart::NextEventNs() const {
@@ -169,10 +186,12 @@ void Uart::Accept(const LineChar& c) {
         if (c.framing_error || !c.format.Matches(mine)) errors |= kFraming;
         if (c.parity_error && mine.HasParity()) errors |= kParity;
     }
+    ++arrivals_;
     if (rx_.size() >= chip::kFifoBytes) {
         errors |= kOverrun;
     } else {
         rx_.push_back(c.is_break ? 0 : static_cast<std::uint8_t>(c.data & mine.DataMask()));
+        TrackReceiveLevel();
         Raise(kReceivedData);
     }
     if (errors != 0) {
@@ -201,6 +220,7 @@ void Uart::UpdateModemStatus() {
     if (now.dcd != lines_.dcd) delta |= 0x08;
     lines_ = now;
     if (delta != 0) {
+        ++arrivals_;
         msr_delta_ |= delta;
         Raise(kModemStatus);
     }
@@ -208,7 +228,8 @@ void Uart::UpdateModemStatus() {
 
 ModemOutputs Uart::Outputs() const {
     if (Looping()) return {};
-    return {.dtr = (mcr_ & 0x01) != 0, .rts = (mcr_ & 0x02) != 0};
+    return {.dtr = (mcr_ & 0x01) != 0,
+            .rts = (mcr_ & 0x02) != 0 && !(AutoFlow() && receive_full_)};
 }
 
 LineFormat Uart::Format() const {
@@ -216,7 +237,10 @@ LineFormat Uart::Format() const {
 }
 
 void Uart::ResetFifos(bool rx, bool tx) {
-    if (rx) rx_.clear();
+    if (rx) {
+        rx_.clear();
+        TrackReceiveLevel();
+    }
     if (tx && !tx_.empty()) {
         tx_.Clear();
         thre_pending_ = true;

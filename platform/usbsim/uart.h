@@ -3,9 +3,14 @@
 // with the divisor latch, MCR with internal loopback, LSR, MSR, SCR) in front of the
 // chip's receive and transmit buffers, which the USB side fills and empties, and of the
 // serial line, which sends and receives characters at the programmed rate.
+//
+// MCR bit 5 turns on automatic flow control, as on a 16750: the transmitter starts a
+// character only while CTS is on, and with RTS set in MCR the UART drops RTS while its
+// receive buffer is three quarters full, raising it again once a quarter is left.
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <span>
 #include <vector>
@@ -45,10 +50,15 @@ public:
     void QueueTransmit(std::span<const std::uint8_t> bytes, std::int64_t now_ns);
     std::vector<std::uint8_t> TakeReceived(std::size_t max_length);
     std::size_t ReceivedCount() const { return rx_.size(); }
+    // How many characters, line errors and modem-status changes came from the connector
+    // so far: news for the host that time alone can bring.
+    std::uint64_t Arrivals() const { return arrivals_; }
 
     // The line side. AdvanceTo finishes what the line sent by `now_ns`; what leaves the
-    // connector goes to `line` (nothing does while the UART loops internally).
-    void AdvanceTo(std::int64_t now_ns, const SerialTransmitter::Sink& line);
+    // connector goes to `line` (nothing does while the UART loops internally), and
+    // `inputs` tells what the far end drives now (for automatic flow control).
+    void AdvanceTo(std::int64_t now_ns, const SerialTransmitter::Sink& line,
+                   const std::function<ModemInputs()>& inputs = {});
     // Brings the transmitter to the current rate and format at `now_ns`.
     void Sync(std::int64_t now_ns);
     std::optional<std::int64_t> NextEventNs() const;
@@ -56,6 +66,8 @@ public:
     void SetModemInputs(const ModemInputs& inputs);
     ModemOutputs Outputs() const;
     LineFormat Format() const;
+    // LCR holds the line at space (break).
+    bool Breaking() const { return (lcr_ & 0x40) != 0; }
 
     // Controls that the chip's device registers hold for this UART.
     void SetBaseClock(std::uint32_t hz) { base_hz_ = hz; }
@@ -71,6 +83,9 @@ public:
 
 private:
     bool Looping() const { return (mcr_ & 0x10) != 0; }
+    bool AutoFlow() const { return (mcr_ & 0x20) != 0 && !Looping(); }
+    // Follows the receive buffer's level for automatic RTS.
+    void TrackReceiveLevel();
     bool DivisorLatch() const { return (lcr_ & 0x80) != 0; }
     bool TransmitHoldingEmpty() const;
     std::uint8_t LineStatus() const;
@@ -78,7 +93,8 @@ private:
     void Accept(const LineChar& c);
     void UpdateModemStatus();
     void Raise(std::uint8_t ier_source);
-    void TransmitLine(std::int64_t until_ns, const SerialTransmitter::Sink& route);
+    void TransmitLine(std::int64_t until_ns, const SerialTransmitter::Sink& route,
+                      const std::function<ModemInputs()>& inputs);
 
     const int number_;
     std::uint8_t ier_ = 0, fcr_ = 0, lcr_ = 0, mcr_ = 0, scr_ = 0;
@@ -95,7 +111,9 @@ private:
     ModemInputs lines_;             // what MSR shows (own outputs while looping)
     std::uint8_t msr_delta_ = 0;    // MSR bits 0..3, cleared when MSR is read
     bool thre_pending_ = false;     // transmitter-empty interrupt, cleared by IIR or THR
+    bool receive_full_ = false;     // automatic RTS is off
     bool report_pending_ = false;
+    std::uint64_t arrivals_ = 0;
 };
 
 }  // namespace platform::usbsim

@@ -5,6 +5,8 @@
 #include <cctype>
 #include <type_traits>
 
+#include "platform/wdm/dispatcher.h"
+
 namespace platform::vcomm {
 
 namespace {
@@ -31,8 +33,12 @@ int CodeIndex(ULONG code) {
 
 }  // namespace
 
-Port::Port(PortManager& manager, std::string name, std::function<void()> on_remove)
-    : manager_(manager), name_(std::move(name)), on_remove_(std::move(on_remove)) {
+Port::Port(PortManager& manager, std::string name, std::function<void()> on_remove,
+           std::function<void()> on_notify)
+    : manager_(manager),
+      name_(std::move(name)),
+      on_remove_(std::move(on_remove)),
+      on_notify_(std::move(on_notify)) {
     static_assert(std::is_standard_layout_v<RecordSlot>);
     slot_.owner = this;
     slot_.record.PortName = name_.c_str();
@@ -57,10 +63,17 @@ bool Port::SetupQueues(ULONG rx_size, ULONG tx_size) {
     return true;
 }
 
+bool Port::SetTransmitTrigger(ULONG count) {
+    return Functions().SetWriteCallBack(&slot_.record, count, &Port::Notify, 0) != FALSE;
+}
+
 void Port::Close() {
     if (!open_) return;
     open_ = false;
-    Functions().Close(&slot_.record);
+    {
+        std::lock_guard closing(manager_.OpenLock());
+        Functions().Close(&slot_.record);
+    }
     manager_.Forget(name_);
 }
 
@@ -81,29 +94,41 @@ std::int64_t Port::NowMs() const {
     return manager_.Kernel().SystemClock().TickMs();
 }
 
+void Port::WakeWaiters() {
+    wdm::Kernel& kernel = manager_.Kernel();
+    if (kernel.RealTime()) kernel.Sync().NotifyAll();
+}
+
 void Port::Notify(PORT_INFO* record, ULONG /*reference_data*/, ULONG code, ULONG /*events*/) {
+    Port& port = OwnerOf(record);
     const int index = CodeIndex(code);
-    if (index >= 0) ++OwnerOf(record).notifications_[index];
+    if (index >= 0) ++port.notifications_[index];
+    if (port.on_notify_) port.on_notify_();
+    port.WakeWaiters();
 }
 
 void Port::Removal(PORT_INFO* record) {
     Port& port = OwnerOf(record);
     port.removed_ = true;
     if (port.on_remove_) port.on_remove_();
+    port.WakeWaiters();
 }
 
 PortManager::PortManager(wdm::Kernel& kernel, std::string driver_block)
     : kernel_(kernel), driver_block_(std::move(driver_block)) {}
 
 std::unique_ptr<Port> PortManager::Open(std::string_view com_name,
-                                        std::function<void()> on_remove) {
+                                        std::function<void()> on_remove,
+                                        std::function<void()> on_notify) {
     const std::string name = Upper(com_name);
     {
         std::lock_guard lock(mutex_);
         if (open_.count(name) != 0) return nullptr;
         open_.insert(name);
     }
-    std::unique_ptr<Port> port(new Port(*this, name, std::move(on_remove)));
+    std::lock_guard opening(open_lock_);
+    std::unique_ptr<Port> port(
+        new Port(*this, name, std::move(on_remove), std::move(on_notify)));
     PORT_INFO& record = port->Record();
     VXD_REGS regs{};
     regs.Eax = reinterpret_cast<ULONG_PTR>(&record);

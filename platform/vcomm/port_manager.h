@@ -39,6 +39,9 @@ public:
 
     // Gives the port record queues of these sizes (owned by this object).
     bool SetupQueues(ULONG rx_size, ULONG tx_size);
+    // The transmit notification comes when fewer than `count` bytes wait to be sent (1
+    // after opening: when the queue ran empty).
+    bool SetTransmitTrigger(ULONG count);
     // Closes the port through the close port function (once; the destructor closes too).
     void Close();
     bool IsOpen() const { return open_; }
@@ -55,7 +58,11 @@ public:
 
 private:
     friend class PortManager;
-    Port(PortManager& manager, std::string name, std::function<void()> on_remove);
+    Port(PortManager& manager, std::string name, std::function<void()> on_remove,
+         std::function<void()> on_notify);
+    // Ends the waits of threads sleeping on the port (real time only: a settling kernel
+    // looks again anyway).
+    void WakeWaiters();
     static void Notify(PORT_INFO* record, ULONG reference_data, ULONG code, ULONG events);
     static void Removal(PORT_INFO* record);
 
@@ -71,6 +78,7 @@ private:
     PortManager& manager_;
     std::string name_;
     std::function<void()> on_remove_;
+    std::function<void()> on_notify_;
     std::vector<UCHAR> rx_queue_;
     std::vector<UCHAR> tx_queue_;
     bool open_ = false;
@@ -92,9 +100,17 @@ public:
     // information with the port driver, calls its open routine, gives the port its queues
     // and registers the notifications. Null when the port driver is missing, no port has
     // that name, the port is already open here, or the open fails. `on_remove` runs when
-    // the port's device object is removed.
-    std::unique_ptr<Port> Open(std::string_view com_name, std::function<void()> on_remove = {});
+    // the port's device object is removed, `on_notify` after every notification the port
+    // driver sends (on the driver's threads: both must only wake their owner).
+    std::unique_ptr<Port> Open(std::string_view com_name, std::function<void()> on_remove = {},
+                               std::function<void()> on_notify = {});
     bool IsOpen(std::string_view com_name) const;
+
+    // Every open and close of a port runs under this lock. Whoever adds, removes, stops or
+    // starts port devices takes it too, so that no open or close runs into that work
+    // (a port driver starting a port whose device goes away meanwhile would work on a
+    // deleted device). It may be taken again by the thread that holds it.
+    std::recursive_mutex& OpenLock() { return open_lock_; }
 
     wdm::Kernel& Kernel() { return kernel_; }
 
@@ -106,6 +122,7 @@ private:
     const std::string driver_block_;
     mutable std::mutex mutex_;
     std::set<std::string> open_;
+    std::recursive_mutex open_lock_;
 };
 
 }  // namespace platform::vcomm

@@ -40,10 +40,22 @@ int DebugSink::Breaks() const {
     return breaks_;
 }
 
+void DebugSink::Forward(std::function<void(std::string_view)> line) {
+    std::lock_guard lock(mutex_);
+    forward_ = std::move(line);
+    text_.clear();
+}
+
 void DebugSink::Write(std::string_view text) {
     std::lock_guard lock(mutex_);
     text_ += text;
     if (echo_) std::fwrite(text.data(), 1, text.size(), stderr);
+    if (!forward_) return;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text_.find('\n', start)) != std::string::npos; start = end + 1) {
+        forward_(std::string_view(text_).substr(start, end - start));
+    }
+    text_.erase(0, start);
 }
 
 void DebugSink::Break() {

@@ -1,6 +1,8 @@
 #pragma once
 // Where the kernel debugger output of DbgPrint goes: the text is kept and split into lines
-// for tests, and can be echoed to standard error while a test is being debugged.
+// for tests, and can be echoed to standard error while a test is being debugged. A
+// program that runs for long hands every complete line on instead of keeping it.
+#include <functional>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -17,6 +19,9 @@ public:
     bool Contains(std::string_view fragment) const;
     void Clear();
     void SetEcho(bool on);
+    // From now on every complete line (without its '\n') goes to `line`, in order, and no
+    // text is kept. `line` runs with the sink locked: it must not print to the debugger.
+    void Forward(std::function<void(std::string_view line)> line);
     // DbgBreakPoint calls so far.
     int Breaks() const;
 
@@ -27,6 +32,7 @@ private:
     mutable std::mutex mutex_;
     std::string text_;
     bool echo_ = false;
+    std::function<void(std::string_view)> forward_;
     int breaks_ = 0;
 };
 

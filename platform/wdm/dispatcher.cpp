@@ -81,7 +81,7 @@ bool Consume(Kernel& kernel, PKEVENT event) {
 }
 
 NTSTATUS WaitWithoutTimeout(Kernel& kernel, PKEVENT event) {
-    if (!CurrentThread().is_worker) {
+    if (!CurrentThread().is_worker && !kernel.RealTime()) {
         // Other threads let the system run on: queued work, then time up to the next
         // device event, as long as either can still bring the signal.
         for (;;) {

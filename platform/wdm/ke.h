@@ -127,6 +127,19 @@ inline LONG InterlockedCompareExchange(LONG volatile* destination, LONG exchange
                                 __ATOMIC_SEQ_CST);
     return comparand;
 }
+// Reads and writes of a value that another thread changes with the operations above.
+inline LONG ReadAcquire(LONG const volatile* source) {
+    return __atomic_load_n(source, __ATOMIC_ACQUIRE);
+}
+inline void WriteRelease(LONG volatile* destination, LONG value) {
+    __atomic_store_n(destination, value, __ATOMIC_RELEASE);
+}
+inline UCHAR ReadUCharAcquire(UCHAR const volatile* source) {
+    return __atomic_load_n(source, __ATOMIC_ACQUIRE);
+}
+inline void WriteUCharRelease(UCHAR volatile* destination, UCHAR value) {
+    __atomic_store_n(destination, value, __ATOMIC_RELEASE);
+}
 inline PVOID InterlockedExchangePointer(PVOID volatile* target, PVOID value) {
     return __atomic_exchange_n(target, value, __ATOMIC_SEQ_CST);
 }

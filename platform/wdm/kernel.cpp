@@ -55,6 +55,7 @@ Kernel::Kernel(Clock& clock, registry::RegistryStore& registry)
 }
 
 Kernel::~Kernel() {
+    if (pump_) pump_->Stop();
     work_->Stop();
     usb_.reset();
     pnp_.reset();
@@ -67,8 +68,23 @@ Kernel& Kernel::Current() {
     return *kernel;
 }
 
+void Kernel::RunInRealTime() {
+    if (RealTime()) return;
+    pump_ = std::make_unique<BusPump>(clock_, *usb_);
+    real_time_ = true;
+}
+
+void Kernel::WakeBusPump() {
+    if (pump_) pump_->Wake();
+}
+
 void Kernel::DrainWorkItems() {
     if (CurrentThread().is_worker) WdmBugCheck("DrainWorkItems called on the system worker");
+    if (RealTime()) {
+        // Traffic on other devices may never stop; the pump moves it.
+        work_->WaitIdle();
+        return;
+    }
     std::uint64_t seen = work_->Finished();
     for (int round = 0; round < kSettleRounds; ++round) {
         const bool moved = usb_->Service();
@@ -83,6 +99,20 @@ void Kernel::DrainWorkItems() {
 bool Kernel::PassTime(std::int64_t ms, const std::function<bool()>& done) {
     const bool settle = !CurrentThread().is_worker;
     const std::int64_t target = clock_.TickMs() + std::max<std::int64_t>(ms, 0);
+    if (RealTime()) {
+        for (;;) {
+            if (done && done()) return true;
+            const std::int64_t now = clock_.TickMs();
+            if (now >= target) return false;
+            if (!done) {
+                clock_.SleepFor(target - now);
+                continue;
+            }
+            Dispatcher::SleeperScope sleeper(*dispatcher_);
+            if (done()) return true;
+            clock_.SleepFor(target - now, sleeper.Token());
+        }
+    }
     for (;;) {
         if (settle) {
             DrainWorkItems();

@@ -17,6 +17,7 @@
 //   kernel.Usb().Unplug(adapter);
 //   kernel.Pnp().UnloadDriver(driver);
 //   EXPECT_EQ(kernel.LeakReport(), "");
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -26,6 +27,7 @@
 #include "platform/clock/clock.h"
 #include "platform/registry/registry_store.h"
 #include "platform/wdm/block_tracker.h"
+#include "platform/wdm/bus_pump.h"
 #include "platform/wdm/debug_sink.h"
 #include "platform/wdm/pnp_manager.h"
 #include "platform/wdm/usb_bus.h"
@@ -58,9 +60,22 @@ public:
     PnpManager& Pnp() { return *pnp_; }
     UsbBus& Usb() { return *usb_; }
 
+    // From now on the machine runs in real time, as a service runs it: a pump thread
+    // services the USB bus whenever a connected device changes or time brings its next
+    // event, and waits and delays only sleep on the clock (a signal ends them early),
+    // leaving the bus to the pump and the work items to the system worker. Call before
+    // the first device is plugged, with a clock that is the machine's real time. Tests keep
+    // the default, in which waiting threads settle the system themselves (and time may be
+    // virtual).
+    void RunInRealTime();
+    bool RealTime() const { return real_time_.load(); }
+    // Real time: the pump services the bus soon (devices' change listeners call it).
+    void WakeBusPump();
+
     // Lets the system settle: services the USB bus and waits for the system worker until
     // no transfer moves and no work item is queued or running (a work item blocked in a
     // wait without time-out counts as settled). Call from a thread other than the worker.
+    // In real time it waits only until the system worker is idle once.
     void DrainWorkItems();
     // Lets `ms` milliseconds of system time pass, settling at every moment a connected USB
     // device changes (a character arrives) and at the end. Sleeps on the clock.
@@ -101,6 +116,8 @@ private:
     std::unique_ptr<HandleTable> handles_;
     std::unique_ptr<PnpManager> pnp_;
     std::unique_ptr<UsbBus> usb_;
+    std::unique_ptr<BusPump> pump_;
+    std::atomic<bool> real_time_{false};
 };
 
 }  // namespace platform::wdm

@@ -816,6 +816,10 @@ DeviceNode* UsbBus::Plug(usbsim::UsbDevice& usb_device) {
         std::lock_guard lock(impl_->mutex);
         impl_->devices.push_back(std::move(owned));
     }
+    if (impl_->kernel.RealTime()) {
+        Kernel& kernel = impl_->kernel;
+        usb_device.SetChangeListener([&kernel] { kernel.WakeBusPump(); });
+    }
     device.node = impl_->kernel.Pnp().AddRootDevice(pdo);
     return device.node;
 }
@@ -824,6 +828,7 @@ void UsbBus::Unplug(DeviceNode* node) {
     BusDevice* device = impl_->FindByNode(node);
     if (device == nullptr) WdmBugCheck("UsbBus::Unplug of a device that is not plugged in");
     impl_->Disconnect(*device);
+    device->device->SetChangeListener({});
     if (node->State() != DeviceState::Removed) {
         impl_->kernel.Pnp().SurpriseRemoveDevice(node);
     }
@@ -842,6 +847,7 @@ NTSTATUS UsbBus::Eject(DeviceNode* node) {
     device->ejecting = false;
     if (!NT_SUCCESS(status)) return status;
     impl_->Disconnect(*device);
+    device->device->SetChangeListener({});
     if (!device->pdo_deleted) {
         device->pdo_deleted = true;
         IoDeleteDevice(device->pdo);

@@ -19,6 +19,8 @@
 //
 // Pending transfers are retried whenever the kernel lets time pass or settles
 // (Kernel::DrainWorkItems, Kernel::RunFor, delays and timed waits) and at each Service().
+// In real time (Kernel::RunInRealTime) a plugged device's change listener wakes the bus
+// pump instead; the bus clears the listener when the device goes.
 // Completions run at DISPATCH_LEVEL. The PDO answers the PnP IRPs a hub's PDO answers:
 // IDs "USB\VID_vvvv&PID_pppp" (with "&REV_rrrr" first among the hardware IDs), compatible
 // IDs "USB\Class_cc&SubClass_ss&Prot_pp" ... of the first interface, instance ID = the hub

@@ -28,6 +28,9 @@ files[usbqsc]="bin/usbqsc
     share/applications/usbqsc.desktop
     share/icons/hicolor/scalable/apps/usbqsc.svg"
 depends[usbqsc]="libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libsqlite3-0"
+files[usbqsd]="bin/usbqsd bin/usbqsd-monitor
+    lib/systemd/system/usbqsd.service"
+depends[usbqsd]="libc6 libstdc++6 libsqlite3-0"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

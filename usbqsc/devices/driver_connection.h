@@ -5,6 +5,7 @@
 //
 // A connection to no driver answers Reachable() false; the pages then behave as without
 // any adapter port.
+#include <filesystem>
 #include <memory>
 
 #include "platform/commapi/comm_api.h"
@@ -24,9 +25,11 @@ public:
     virtual platform::setupapi::SetupApi* Setup() = 0;
 };
 
-// The program's connection to the driver. The driver's program offers its ports and device
-// installer on a control socket; until a client for it is built in, no driver is
-// reachable from a separate process.
+// The program's connection to the driver: the driver's program (usbqsd) offers its ports
+// and device installer on its control socket, the one of this user's own usbqsd when that
+// runs, else the system's. When the socket does not answer, no driver is reachable.
 std::unique_ptr<DriverConnection> ConnectToDriver();
+// The same through the control socket `socket`.
+std::unique_ptr<DriverConnection> ConnectToDriver(const std::filesystem::path& socket);
 
 }  // namespace usbqsc

@@ -22,6 +22,7 @@ DriverMachine::~DriverMachine() {
 
 platform::wdm::DeviceNode* DriverMachine::Plug(platform::usbsim::UsbDevice& chip) {
     if (driver_ == nullptr) return nullptr;
+    std::lock_guard no_opens(ports_->OpenLock());
     platform::wdm::DeviceNode* adapter = kernel_->Usb().Plug(chip);
     kernel_->DrainWorkItems();
     adapters_.push_back(adapter);
@@ -31,6 +32,7 @@ platform::wdm::DeviceNode* DriverMachine::Plug(platform::usbsim::UsbDevice& chip
 void DriverMachine::Unplug(platform::wdm::DeviceNode* adapter) {
     const auto it = std::find(adapters_.begin(), adapters_.end(), adapter);
     if (it == adapters_.end()) return;
+    std::lock_guard no_opens(ports_->OpenLock());
     adapters_.erase(it);
     kernel_->Usb().Unplug(adapter);
     kernel_->DrainWorkItems();

@@ -6,7 +6,8 @@
 // program, the tests and the benchmarks stand on it; it holds no test framework.
 //
 // Plug, Unplug and Shutdown run on one thread at a time, never on the kernel's worker. The
-// serial port manager may be used from any other thread.
+// serial port manager may be used from any other thread; its opens and closes wait while
+// adapters come and go (PortManager::OpenLock).
 #include <memory>
 #include <string>
 #include <vector>

@@ -21,6 +21,10 @@ constexpr int kPerByteMs = 2;
 constexpr std::size_t kChunk = 128;
 // After a new rate: the chip's switch and the port's.
 constexpr int kRateSettleMs = 5;
+// How late the answer at a new rate may come: a port may take its new rate well after the
+// call that set it returned (a port that usbqsd publishes reaches its chip through the
+// driver's line settings sequence, some 0.4 s).
+constexpr int kNewRateAnswerMs = 1000;
 // Long enough without power for an adapter fed from the port to start afresh.
 constexpr int kPowerDownMs = 100;
 
@@ -66,10 +70,10 @@ bool LineDriverMaster::SwitchRate(int baud) {
     if (!port_.SetBaud(rate->baud)) return false;
     clock_.SleepFor(kRateSettleMs);
     port_.DiscardInput();
-    return RateReadBack();
+    return RateReadBack(kNewRateAnswerMs);
 }
 
-bool LineDriverMaster::RateReadBack() {
+bool LineDriverMaster::RateReadBack(int extra_ms) {
     const auto rate = std::ranges::find(kRates, port_.Baud(), &Rate::baud);
     if (rate == kRates.end()) return false;
     std::vector<std::uint8_t> out;
@@ -77,7 +81,7 @@ bool LineDriverMaster::RateReadBack() {
     out.push_back(kReadRate);
     std::array<std::uint8_t, 1> answer{};
     return port_.Write(out, TimeoutFor(out.size())) &&
-           port_.Read(answer, TimeoutFor(1)) == SerialLine::ReadResult::Ok &&
+           port_.Read(answer, TimeoutFor(1) + extra_ms) == SerialLine::ReadResult::Ok &&
            answer[0] == (kRateParameter | rate->value << 1);
 }
 

@@ -48,8 +48,9 @@ private:
     bool ConfigureAtStart();
     // Chip and port to `baud`; false at any sign of trouble.
     bool SwitchRate(int baud);
-    // Whether the chip tells the rate the port runs at.
-    bool RateReadBack();
+    // Whether the chip tells the rate the port runs at; its answer may take `extra_ms`
+    // longer than usual.
+    bool RateReadBack(int extra_ms = 0);
     // Back to 9600 after a rate switch went wrong.
     bool BackToStart();
     int TimeoutFor(std::size_t bytes) const;

@@ -43,9 +43,10 @@ protected:
         fs::remove(roots_.dev / name);
         if (!id.empty()) fs::remove(roots_.dev / "serial/by-id" / id);
     }
-    void Publish(int number, const fs::path& device) {
-        fs::create_directories(roots_.published);
-        fs::create_symlink(device, roots_.published / ("COM" + std::to_string(number)));
+    void Publish(int number, const fs::path& device, const fs::path& run_dir = {}) {
+        const fs::path dir = run_dir.empty() ? roots_.published : run_dir;
+        fs::create_directories(dir);
+        fs::create_symlink(device, dir / ("COM" + std::to_string(number)));
     }
 
     std::vector<std::pair<int, fs::path>> Listed() const {
@@ -60,7 +61,7 @@ protected:
     const fs::path root_ =
         fs::path(::testing::TempDir()) / ("ports_fake_machine_" + std::to_string(::getpid()));
     const PortRoots roots_{root_ / "dev", root_ / "sys", root_ / "run/usbqsd",
-                           root_ / "state/com_ports"};
+                           root_ / "state/com_ports", root_ / "user/usbqsd"};
 };
 
 TEST_F(PortDiscoveryTest, ListsRealPortsOfEveryKindInNumberOrder) {
@@ -69,8 +70,12 @@ TEST_F(PortDiscoveryTest, ListsRealPortsOfEveryKindInNumberOrder) {
     AddTtyS(2, 0);             // hardware the kernel could not identify as a UART
     AddTtyS(9, 4);             // COM10
     Touch(root_ / "pts/7");
+    Touch(root_ / "pts/8");
+    Touch(root_ / "pts/9");
     Publish(3, root_ / "pts/7");  // the driver's COM3
     Publish(12, root_ / "pts/gone");
+    Publish(3, root_ / "pts/8", roots_.user_published);  // a user's host: COM3 is taken
+    Publish(5, root_ / "pts/9", roots_.user_published);
     AddUsb("ttyUSB0", "usb-FTDI_FT232R_A1B2-if00-port0");
     AddUsb("ttyACM0", "");
     Touch(roots_.dev / "ttyUSBx");
@@ -84,6 +89,7 @@ TEST_F(PortDiscoveryTest, ListsRealPortsOfEveryKindInNumberOrder) {
         {2, roots_.dev / "ttyACM0", PortKind::UsbModem},
         {3, root_ / "pts/7", PortKind::PublishedPort},
         {4, roots_.dev / "ttyUSB0", PortKind::UsbSerial},
+        {5, root_ / "pts/9", PortKind::PublishedPort},
         {10, roots_.dev / "ttyS9", PortKind::Uart},
     };
     EXPECT_EQ(ports, expected);

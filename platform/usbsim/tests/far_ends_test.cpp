@@ -94,6 +94,35 @@ TEST_F(FarEndsTest, PeerModemLinesReachMsrAndTheStatusPacket) {
     EXPECT_EQ(peer->Received(), std::vector<std::uint8_t>{'x'});
 }
 
+TEST_F(FarEndsTest, AutomaticFlowControlWaitsForCtsAndDropsRtsWhileTheBufferFills) {
+    const std::shared_ptr<TestPeer> peer = chip_.AttachTestPeer(2);
+    ProgramLine(2, 12, 0x03);
+    WriteUart(2, 4, 0x22);  // RTS on, automatic flow control
+    EXPECT_TRUE(peer->Rts());
+    Send(2, {'a', 'b'});
+    clock_.Advance(5);
+    EXPECT_TRUE(peer->Received().empty()) << "no character starts without CTS";
+    peer->SetCts(true);
+    clock_.Advance(5);
+    EXPECT_EQ(peer->Received(), (std::vector<std::uint8_t>{'a', 'b'}));
+
+    // RTS goes off at three quarters of the receive buffer, on again at a quarter.
+    peer->Send(std::vector<std::uint8_t>(chip::kFifoBytes * 3 / 4 - 1, 'x'));
+    clock_.Advance(250);
+    EXPECT_TRUE(peer->Rts());
+    peer->Send(std::vector<std::uint8_t>{'y'});
+    clock_.Advance(3);
+    EXPECT_FALSE(peer->Rts());
+    EXPECT_EQ(Receive(2).size(), chip::kFifoBytes * 3 / 4);
+    EXPECT_TRUE(peer->Rts());
+
+    WriteUart(2, 4, 0x02);  // without automatic flow control CTS does not matter
+    peer->SetCts(false);
+    Send(2, {'c'});
+    clock_.Advance(3);
+    EXPECT_EQ(peer->Received().back(), 'c');
+}
+
 TEST(TwoPortStatusTest, SecondPortReportsInByteOne) {
     VirtualClock clock(VirtualClock::Mode::Manual);
     BridgeChip chip(clock, ChipVariant::TwoPort);

@@ -95,6 +95,23 @@ TEST_F(LineTest, InternalLoopbackCarriesBytesAndModemLinesInside) {
     EXPECT_TRUE(peer->Dtr());
 }
 
+TEST_F(LineTest, ACharacterThatArrivesWhileTheHostOnlyAsksForTheNextEventWakesTheHost) {
+    const std::shared_ptr<TestPeer> peer = chip_.AttachTestPeer(1);
+    ProgramLine(1, 12, 0x03);
+    EXPECT_EQ(chip_.BulkIn(0x81, 64).status, UsbStatus::Nak);
+    peer->Send(std::vector<std::uint8_t>{7});
+    int wakes = 0;
+    chip_.SetChangeListener([&] { ++wakes; });
+    clock_.Advance(2);
+    // The character is in by now; nothing more is due, so a host that was not woken would
+    // sleep with its read still waiting.
+    EXPECT_EQ(chip_.NextEventTick(), std::nullopt);
+    EXPECT_EQ(wakes, 1);
+    EXPECT_EQ(Receive(1), std::vector<std::uint8_t>{7});
+    EXPECT_EQ(chip_.NextEventTick(), std::nullopt);
+    EXPECT_EQ(wakes, 1) << "nothing new, no wake";
+}
+
 TEST_F(LineTest, BulkOutTakesWhatTheTransmitBufferHolds) {
     ProgramLine(1, 12, 0x03);
     const std::vector<std::uint8_t> bytes = Pattern(300);
