@@ -134,9 +134,9 @@ void ReceiveByte(PDO_CONTEXT* port, UCHAR c, UCHAR errors) {
         if (record->QInCount <= dcb.XonLim) SendXon(port);
     }
     if (count >= port->ReadTrigger) {
-        if (!(port->NotifyState & kReceiveNotified)) CallNotifyProc(port, kNotifyReceive);
+        if (!NotifyBitsSet(port, kReceiveNotified)) CallNotifyProc(port, kNotifyReceive);
     } else {
-        port->NotifyState &= static_cast<UCHAR>(~kReceiveNotified);
+        ClearNotifyBits(port, kReceiveNotified);
     }
 }
 

@@ -154,7 +154,7 @@ void FillinWritePacket(COMMON_PACKET* packet) {
     if (record->QOutGet == record->QOutSize) record->QOutGet = 0;
 
     SetDetectedEvents(port, EV_TXCHARS);
-    if (record->QOutCount < port->WriteTrigger && !(port->NotifyState & kTransmitNotified)) {
+    if (record->QOutCount < port->WriteTrigger && !NotifyBitsSet(port, kTransmitNotified)) {
         CallNotifyProc(port, kNotifyTransmit);
     }
 }

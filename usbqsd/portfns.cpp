@@ -452,7 +452,7 @@ BOOLEAN wdmPortPurge(PORT_INFO* record, ULONG which) {
             record->QInCount = record->QInGet = record->QInPut = 0;
         }
         SendXon(port);
-        port->NotifyState &= ~kReceiveNotified;
+        ClearNotifyBits(port, kReceiveNotified);
     }
     VQ_TRACE("<===== wdmPortPurge()\n");
     return TRUE;
@@ -476,7 +476,7 @@ BOOLEAN wdmPortGetEventMask(PORT_INFO* record, ULONG clear_mask, PULONG events) 
     {
         PortLockGuard lock(port);
         *events = DetectedEvents(port);
-        if (port->pEvent != nullptr) *port->pEvent &= ~clear_mask;
+        KeepDetectedEvents(port, ~clear_mask);
     }
     record->LastError = 0;
     VQ_TRACE("<===== wdmPortGetEventMask()\n");
@@ -501,13 +501,13 @@ BOOLEAN wdmPortWrite(PORT_INFO* record, const UCHAR* buffer, ULONG count, PULONG
         }
         PortLockGuard lock(port);
         record->QOutCount += n;
-        if (record->QOutCount >= port->WriteTrigger) port->NotifyState &= ~kTransmitNotified;
+        if (record->QOutCount >= port->WriteTrigger) ClearNotifyBits(port, kTransmitNotified);
     } else {
         PortLockGuard lock(port);
         record->QOutAddr = const_cast<PUCHAR>(buffer);
         record->QOutSize = record->QOutCount = count;
         record->QOutGet = record->QOutPut = 0;
-        if (count >= port->WriteTrigger) port->NotifyState &= ~kTransmitNotified;
+        if (count >= port->WriteTrigger) ClearNotifyBits(port, kTransmitNotified);
         n = count;
     }
     if (missing == 0) {
@@ -539,7 +539,7 @@ BOOLEAN wdmPortRead(PORT_INFO* record, PUCHAR buffer, ULONG count, PULONG read) 
         {
             PortLockGuard lock(port);
             record->QInCount -= n;
-            port->NotifyState &= ~kReceiveNotified;
+            ClearNotifyBits(port, kReceiveNotified);
         }
         *read = n;
         if (record->QInCount <= record->Dcb.XonLim) SendXon(port);
@@ -554,11 +554,11 @@ BOOLEAN wdmPortEnableNotification(PORT_INFO* record, PNOTIFY_PROC routine, ULONG
     PDO_CONTEXT* port = PortOf(record);
     if (port == nullptr) return FALSE;
     record->LastError = 0;
-    port->NotifyState &= ~kEventNotifyEnabled;
+    ClearNotifyBits(port, kEventNotifyEnabled);
     port->EventNotify = routine;
     port->EventRefData = reference_data;
     if (routine != nullptr) {
-        port->NotifyState |= kEventNotifyEnabled;
+        SetNotifyBits(port, kEventNotifyEnabled);
         if (DetectedEvents(port) & port->EventMask) CallNotifyProc(port, kNotifyEvent);
     }
     VQ_TRACE("<===== wdmPortEnableNotification()\n");
@@ -591,7 +591,7 @@ BOOLEAN wdmPortSetWriteCallBack(PORT_INFO* record, ULONG trigger, PNOTIFY_PROC r
     port->WriteNotify = routine;
     port->WriteRefData = reference_data;
     port->WriteTrigger = trigger;
-    if (record->QOutCount < trigger) port->NotifyState |= kTransmitNotified;
+    if (record->QOutCount < trigger) SetNotifyBits(port, kTransmitNotified);
     VQ_TRACE("<===== wdmPortSetWriteCallBack()\n");
     return TRUE;
 }

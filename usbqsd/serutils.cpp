@@ -73,24 +73,36 @@ UCHAR CheckTimeouts(const DCB* dcb, ULONG value) {
     return lines;
 }
 
+namespace {
+
+LONG volatile* EventWord(const PDO_CONTEXT* port) {
+    return reinterpret_cast<LONG volatile*>(port->pEvent);
+}
+
+}  // namespace
+
 ULONG DetectedEvents(const PDO_CONTEXT* port) {
-    return port->pEvent != nullptr ? *port->pEvent : 0;
+    return port->pEvent != nullptr ? static_cast<ULONG>(ReadAcquire(EventWord(port))) : 0;
 }
 
 void SetDetectedEvents(PDO_CONTEXT* port, ULONG events) {
-    if (port->pEvent != nullptr) *port->pEvent |= events;
+    if (port->pEvent != nullptr) InterlockedOr(EventWord(port), static_cast<LONG>(events));
+}
+
+void KeepDetectedEvents(PDO_CONTEXT* port, ULONG keep) {
+    if (port->pEvent != nullptr) InterlockedAnd(EventWord(port), static_cast<LONG>(keep));
 }
 
 void NotifyNewEvents(PDO_CONTEXT* port, ULONG before) {
     if (port->pEvent == nullptr) return;
-    *port->pEvent &= port->EventMask;
-    if ((port->NotifyState & kEventNotifyEnabled) && (*port->pEvent & ~before) != 0) {
+    KeepDetectedEvents(port, port->EventMask);
+    if (NotifyBitsSet(port, kEventNotifyEnabled) && (DetectedEvents(port) & ~before) != 0) {
         CallNotifyProc(port, kNotifyEvent);
     }
 }
 
 void CallNotifyProc(PDO_CONTEXT* port, ULONG code) {
-    port->NotifyState |= static_cast<UCHAR>(code);
+    SetNotifyBits(port, static_cast<UCHAR>(code));
     PNOTIFY_PROC routine = nullptr;
     ULONG data = 0;
     switch (code) {

@@ -64,10 +64,27 @@ inline DCB& DcbOf(PDO_CONTEXT* port) {
     return port->PortInfo->Dcb;
 }
 
+// The detected-events word and NotifyState change on the port's caller and on the driver's
+// threads at once: their bits are set and cleared with interlocked operations, so that no
+// thread's change is lost.
+
 // The detected-events word (0 when the port has no record).
 ULONG DetectedEvents(const PDO_CONTEXT* port);
 // Or-s `events` into the detected-events word.
 void SetDetectedEvents(PDO_CONTEXT* port, ULONG events);
+// Clears the bits of the detected-events word that `keep` does not have.
+void KeepDetectedEvents(PDO_CONTEXT* port, ULONG keep);
+
+inline bool NotifyBitsSet(const PDO_CONTEXT* port, UCHAR bits) {
+    return (ReadUCharAcquire(&port->NotifyState) & bits) != 0;
+}
+inline void SetNotifyBits(PDO_CONTEXT* port, UCHAR bits) {
+    InterlockedOr8(reinterpret_cast<CHAR volatile*>(&port->NotifyState), static_cast<CHAR>(bits));
+}
+inline void ClearNotifyBits(PDO_CONTEXT* port, UCHAR bits) {
+    InterlockedAnd8(reinterpret_cast<CHAR volatile*>(&port->NotifyState),
+                    static_cast<CHAR>(~bits));
+}
 // Masks the detected-events word with EventMask and calls the event notification when it
 // is enabled and a bit is set now that was not set in `before`.
 void NotifyNewEvents(PDO_CONTEXT* port, ULONG before);

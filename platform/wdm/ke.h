@@ -127,6 +127,18 @@ inline LONG InterlockedCompareExchange(LONG volatile* destination, LONG exchange
                                 __ATOMIC_SEQ_CST);
     return comparand;
 }
+inline LONG InterlockedOr(LONG volatile* target, LONG bits) {
+    return __atomic_fetch_or(target, bits, __ATOMIC_SEQ_CST);
+}
+inline LONG InterlockedAnd(LONG volatile* target, LONG bits) {
+    return __atomic_fetch_and(target, bits, __ATOMIC_SEQ_CST);
+}
+inline CHAR InterlockedOr8(CHAR volatile* target, CHAR bits) {
+    return __atomic_fetch_or(target, bits, __ATOMIC_SEQ_CST);
+}
+inline CHAR InterlockedAnd8(CHAR volatile* target, CHAR bits) {
+    return __atomic_fetch_and(target, bits, __ATOMIC_SEQ_CST);
+}
 // Reads and writes of a value that another thread changes with the operations above.
 inline LONG ReadAcquire(LONG const volatile* source) {
     return __atomic_load_n(source, __ATOMIC_ACQUIRE);
