@@ -54,12 +54,17 @@ Port& Port::OwnerOf(PORT_INFO* record) {
 }
 
 bool Port::SetupQueues(ULONG rx_size, ULONG tx_size) {
-    // The driver stops using the old queues inside the call; they are released after it.
+    // A new queue replaces the old one, which the driver stops using inside the call and
+    // which is released after it. A size of 0 gives no queue: the driver keeps the one it
+    // has, so that one stays too.
     std::vector<UCHAR> rx(rx_size);
     std::vector<UCHAR> tx(tx_size);
-    if (!Functions().Setup(&slot_.record, rx.data(), rx_size, tx.data(), tx_size)) return false;
-    rx_queue_.swap(rx);
-    tx_queue_.swap(tx);
+    if (!Functions().Setup(&slot_.record, rx_size != 0 ? rx.data() : nullptr, rx_size,
+                           tx_size != 0 ? tx.data() : nullptr, tx_size)) {
+        return false;
+    }
+    if (rx_size != 0) rx_queue_.swap(rx);
+    if (tx_size != 0) tx_queue_.swap(tx);
     return true;
 }
 

@@ -9,6 +9,7 @@
 
 #include "platform/usbsim/register_trace.h"
 #include "usbqsd/portfns.h"
+#include "usbqsd/serutils.h"
 #include "usbqsd/tests/comm_fixture.h"
 
 namespace usbqsd::testing {
@@ -243,11 +244,11 @@ TEST_F(PortFunctionsTest, PurgingRaisesTheTransmitNotificationOnlyForQueuedData)
     EXPECT_EQ(port.Notifications(CN_TRANSMIT), before + 1);
 
     Receive(port, 5, "abc");
-    Bound(port)->NotifyState |= 0x01;
+    SetNotifyBits(Bound(port), kReceiveNotified);
     ASSERT_TRUE(port.Functions().Purge(&r, 1));
     EXPECT_EQ(r.QInCount, 0u);
     EXPECT_EQ(r.QInGet, 0u);
-    EXPECT_EQ(Bound(port)->NotifyState & 0x01, 0);
+    EXPECT_FALSE(NotifyBitsSet(Bound(port), kReceiveNotified));
 }
 
 TEST_F(PortFunctionsTest, EventNotificationFiresAtOnceForPendingEventsOfTheMask) {
@@ -269,6 +270,22 @@ TEST_F(PortFunctionsTest, EventNotificationFiresAtOnceForPendingEventsOfTheMask)
     ASSERT_TRUE(port.Functions().GetEventMask(&r, 0x0004, &events));
     EXPECT_EQ(events, 0x0004u);
     EXPECT_EQ(r.DetectedEvents, 0u);
+}
+
+TEST_F(PortFunctionsTest, QueueSizesOfZeroLeaveThePortTheQueuesItHas) {
+    VPort& port = OpenRecord(0);
+    PORT_INFO& r = port.Record();
+    ASSERT_TRUE(port.SetupQueues(0, 0));
+    ULONG loop = 0x1B;
+    ULONG count = 0;
+    ASSERT_TRUE(
+        port.Functions().DeviceIOCtl(&r, IOCTL_SERIAL_SET_MCR, &loop, 4, nullptr, 0, &count));
+    const UCHAR data[2] = {'o', 'k'};
+    ASSERT_TRUE(port.Functions().Write(&r, data, 2, &count));
+    Kernel().RunFor(20);
+    UCHAR back[4] = {};
+    ASSERT_TRUE(port.Functions().Read(&r, back, sizeof(back), &count));
+    EXPECT_EQ(std::string(back, back + count), "ok");
 }
 
 TEST_F(PortFunctionsTest, ReceiveNotificationComesOncePerFillUpFromEmpty) {
