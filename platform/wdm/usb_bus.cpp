@@ -874,10 +874,17 @@ bool UsbBus::Service() {
 std::optional<std::int64_t> UsbBus::NextEventTick() {
     std::lock_guard lock(impl_->mutex);
     std::optional<std::int64_t> next;
+    const auto consider = [&next](std::optional<std::int64_t> tick) {
+        if (tick && (!next || *tick < *next)) next = tick;
+    };
     for (auto& device : impl_->devices) {
         if (!device->connected || device->gone) continue;
-        const auto tick = device->device->NextEventTick();
-        if (tick && (!next || *tick < *next)) next = tick;
+        consider(device->device->NextEventTick());
+        // A control request the device did not take (NAK) is asked again at the next
+        // frame, as a host controller does: a device tells nobody when it is ready for it.
+        if (!device->control.pending.empty()) {
+            consider(impl_->kernel.SystemClock().TickMs() + 1);
+        }
     }
     return next;
 }

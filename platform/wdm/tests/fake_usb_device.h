@@ -44,6 +44,10 @@ public:
         std::lock_guard lock(mutex_);
         setups_.push_back(setup);
         if (!plugged_) return Answer(usbsim::UsbStatus::Unplugged);
+        if (control_naks_ > 0) {
+            --control_naks_;
+            return Answer(usbsim::UsbStatus::Nak);
+        }
         std::vector<std::uint8_t> answer;
         switch (setup.request_type << 8 | setup.request) {
             case 0x8006:  // GET_DESCRIPTOR
@@ -95,6 +99,11 @@ public:
     void PushAnswer(std::uint8_t endpoint, usbsim::UsbStatus status) {
         std::lock_guard lock(mutex_);
         in_status_[endpoint] = status;
+    }
+    // The next `count` control requests are not taken (NAK), without a word to the bus.
+    void NakControl(int count) {
+        std::lock_guard lock(mutex_);
+        control_naks_ = count;
     }
     // Bytes the OUT endpoint takes from now on.
     void SetRoom(std::size_t bytes) {
@@ -152,6 +161,7 @@ private:
     mutable std::mutex mutex_;
     bool plugged_ = true;
     std::size_t room_ = 1 << 20;
+    int control_naks_ = 0;
     std::vector<std::uint8_t> sent_;
     std::vector<usbsim::SetupPacket> setups_;
     std::map<std::uint16_t, std::uint8_t> registers_;

@@ -70,6 +70,14 @@ TEST_F(UsbBusTest, VendorAndDescriptorRequestsGoOutAsTheirSetupPackets) {
     EXPECT_EQ(reinterpret_cast<PUSB_CONFIGURATION_DESCRIPTOR>(header)->wTotalLength, 39);
 }
 
+TEST_F(UsbBusTest, AControlRequestTheDeviceDidNotTakeIsAskedAgainAtTheNextFrame) {
+    device_.NakControl(3);
+    const std::size_t before = device_.Setups().size();
+    EXPECT_EQ(Vendor(0x0E, 0x0142, 5), STATUS_SUCCESS);
+    EXPECT_EQ(device_.Setups().size(), before + 4);
+    EXPECT_EQ(device_.Register(5), 0x42);
+}
+
 TEST_F(UsbBusTest, BulkTransfersWaitForTheDeviceAndCompleteAtDispatchLevel) {
     const auto pipes = Configure();
     // OUT: the device takes 5 bytes now and the rest once it has room again.
