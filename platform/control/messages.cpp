@@ -1,7 +1,11 @@
 #include "platform/control/messages.h"
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <initializer_list>
+#include <stdexcept>
+#include <type_traits>
 
 #include "platform/control/wire.h"
 
@@ -11,7 +15,22 @@ namespace {
 // What a message carries after its head, in this order.
 enum class Part { Handle, Value, Value2, Text, Data, Dcb, Timeouts, Status, Properties, Devices,
                   Adapters };
-using Layout = std::initializer_list<Part>;
+// The parts of one message, held by value: a layout outlives the call that chose it (the
+// array behind a braced list would not).
+class Layout {
+public:
+    Layout() = default;
+    Layout(std::initializer_list<Part> parts) : count_(parts.size()) {
+        if (parts.size() > parts_.size()) throw std::logic_error("message layout too long");
+        std::copy(parts.begin(), parts.end(), parts_.begin());
+    }
+    const Part* begin() const { return parts_.data(); }
+    const Part* end() const { return parts_.data() + count_; }
+
+private:
+    std::array<Part, 4> parts_{};
+    std::size_t count_ = 0;
+};
 
 struct Layouts {
     Layout request;
@@ -229,9 +248,12 @@ std::vector<AdapterEntry> ReadAdapters(WireReader& in) {
     return adapters;
 }
 
-// The parts both kinds of message share; `response` is null for a request.
+// Requests and responses share the parts up to Timeouts; the others are a response's.
 template <typename Message>
-void WriteParts(WireWriter& out, Layout layout, const Message& m, const Response* response) {
+constexpr bool kIsResponse = std::is_same_v<Message, Response>;
+
+template <typename Message>
+void WriteParts(WireWriter& out, Layout layout, const Message& m) {
     for (const Part part : layout) {
         switch (part) {
             case Part::Handle:
@@ -256,24 +278,26 @@ void WriteParts(WireWriter& out, Layout layout, const Message& m, const Response
                 WriteTimeouts(out, m.timeouts);
                 break;
             case Part::Status:
-                WriteStatus(out, response->status);
+                if constexpr (kIsResponse<Message>) WriteStatus(out, m.status);
                 break;
             case Part::Properties:
-                out.Raw(std::span(reinterpret_cast<const std::uint8_t*>(&response->properties),
-                                  sizeof(COMMPROP)));
+                if constexpr (kIsResponse<Message>) {
+                    out.Raw(std::span(reinterpret_cast<const std::uint8_t*>(&m.properties),
+                                      sizeof(COMMPROP)));
+                }
                 break;
             case Part::Devices:
-                WriteDevices(out, response->devices);
+                if constexpr (kIsResponse<Message>) WriteDevices(out, m.devices);
                 break;
             case Part::Adapters:
-                WriteAdapters(out, response->adapters);
+                if constexpr (kIsResponse<Message>) WriteAdapters(out, m.adapters);
                 break;
         }
     }
 }
 
 template <typename Message>
-void ReadParts(WireReader& in, Layout layout, Message& m, Response* response) {
+void ReadParts(WireReader& in, Layout layout, Message& m) {
     for (const Part part : layout) {
         switch (part) {
             case Part::Handle:
@@ -298,18 +322,19 @@ void ReadParts(WireReader& in, Layout layout, Message& m, Response* response) {
                 m.timeouts = ReadTimeouts(in);
                 break;
             case Part::Status:
-                response->status = ReadStatus(in);
+                if constexpr (kIsResponse<Message>) m.status = ReadStatus(in);
                 break;
-            case Part::Properties: {
-                const auto raw = in.Raw(sizeof(COMMPROP));
-                if (in.Ok()) std::memcpy(&response->properties, raw.data(), sizeof(COMMPROP));
+            case Part::Properties:
+                if constexpr (kIsResponse<Message>) {
+                    const auto raw = in.Raw(sizeof(COMMPROP));
+                    if (in.Ok()) std::memcpy(&m.properties, raw.data(), sizeof(COMMPROP));
+                }
                 break;
-            }
             case Part::Devices:
-                response->devices = ReadDevices(in);
+                if constexpr (kIsResponse<Message>) m.devices = ReadDevices(in);
                 break;
             case Part::Adapters:
-                response->adapters = ReadAdapters(in);
+                if constexpr (kIsResponse<Message>) m.adapters = ReadAdapters(in);
                 break;
         }
     }
@@ -360,7 +385,7 @@ std::vector<std::uint8_t> EncodeRequest(const Request& request) {
     WireWriter out;
     out.U16(static_cast<std::uint16_t>(request.op));
     if (const auto layouts = LayoutOf(request.op)) {
-        WriteParts(out, layouts->request, request, nullptr);
+        WriteParts(out, layouts->request, request);
     }
     return out.Take();
 }
@@ -371,7 +396,7 @@ std::vector<std::uint8_t> EncodeResponse(const Response& response) {
     out.U8(response.ok ? 1 : 0);
     out.U32(response.error);
     if (const auto layouts = LayoutOf(response.op)) {
-        WriteParts(out, layouts->response, response, &response);
+        WriteParts(out, layouts->response, response);
     }
     return out.Take();
 }
@@ -381,7 +406,7 @@ std::optional<Request> DecodeRequest(std::span<const std::uint8_t> message, std:
     Request request;
     const std::optional<Layouts> layouts = ReadHead(in, &request.op, why);
     if (!layouts) return std::nullopt;
-    ReadParts(in, layouts->request, request, nullptr);
+    ReadParts(in, layouts->request, request);
     if (!Finish(in, why)) return std::nullopt;
     return request;
 }
@@ -398,7 +423,7 @@ std::optional<Response> DecodeResponse(std::span<const std::uint8_t> message, st
         *why = "result neither success nor failure";
         return std::nullopt;
     }
-    ReadParts(in, layouts->response, response, &response);
+    ReadParts(in, layouts->response, response);
     if (!Finish(in, why)) return std::nullopt;
     return response;
 }
