@@ -7,10 +7,18 @@
 # and the devices it talks to through the host): CTest runs them with no other test beside.
 include(GoogleTest)
 
+# The sanitizer options and suppressions, built into every test program (a test's
+# environment cannot carry them: the test discovery takes only one variable).
+add_library(zmt_sanitizer_options OBJECT ${CMAKE_CURRENT_LIST_DIR}/sanitizer_options.cpp)
+target_compile_definitions(zmt_sanitizer_options PRIVATE
+    ZMT_LSAN_SUPPRESSIONS="${CMAKE_CURRENT_LIST_DIR}/lsan.supp"
+    ZMT_TSAN_SUPPRESSIONS="${CMAKE_CURRENT_LIST_DIR}/tsan.supp")
+
 function(zmt_add_test name)
     cmake_parse_arguments(ARG "THREADED;SERIAL" "" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
-    target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest_main)
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS} zmt_sanitizer_options GTest::gmock
+        GTest::gtest_main)
     set(labels)
     if(ARG_THREADED)
         set(labels LABELS threaded)
@@ -26,7 +34,7 @@ function(zmt_add_test name)
     gtest_discover_tests(${name}
         DISCOVERY_TIMEOUT 60
         PROPERTIES
-            ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/lsan.supp:print_suppressions=0;ASAN_OPTIONS=detect_leaks=1:abort_on_error=1;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1;TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=${PROJECT_SOURCE_DIR}/cmake/tsan.supp"
+            ENVIRONMENT QT_QPA_PLATFORM=offscreen
             TIMEOUT 120
             ${labels}
             ${serial})
