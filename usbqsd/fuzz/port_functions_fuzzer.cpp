@@ -46,7 +46,7 @@ void Calls(Input& input, platform::vcomm::Port& port, usbqsd::DriverMachine& mac
             case 0: {
                 DCB dcb{};
                 const std::vector<std::uint8_t> bytes = input.Bytes(sizeof dcb);
-                std::memcpy(&dcb, bytes.data(), bytes.size());
+                if (!bytes.empty()) std::memcpy(&dcb, bytes.data(), bytes.size());
                 f.SetState(&record, &dcb, input.Word());
                 break;
             }
