@@ -19,7 +19,7 @@ std::vector<std::string_view> Split(std::string_view text, char separator) {
 }
 
 [[noreturn]] void Bad(std::string_view spec, const std::string& why) {
-    throw std::invalid_argument("--simulate " + std::string(spec) + ": " + why);
+    throw std::invalid_argument(std::string("--simulate ") + std::string(spec) + ": " + why);
 }
 
 FarEndSpec ParseEnd(std::string_view spec, std::string_view end, int uarts) {
@@ -52,7 +52,7 @@ FarEndSpec ParseEnd(std::string_view spec, std::string_view end, int uarts) {
         far.kind = FarEndSpec::Kind::Tty;
         far.device = std::string(value);
     } else {
-        Bad(spec, "\"" + std::string(end) +
+        Bad(spec, std::string("\"") + std::string(end) +
                       "\" is no far end (none, loopback, null-modem:K, onewire:MODEL[+MODEL...], "
                       "tty:PATH)");
     }
@@ -77,7 +77,7 @@ AdapterSpec ParseAdapterSpec(std::string_view text) {
     if (colon != std::string_view::npos) {
         const std::vector<std::string_view> ends = Split(text.substr(colon + 1), ',');
         if (static_cast<int>(ends.size()) > uarts) {
-            Bad(text, "a " + std::string(variant) + " adapter has " + std::to_string(uarts) +
+            Bad(text, std::string("a ") + std::string(variant) + " adapter has " + std::to_string(uarts) +
                           " UARTs");
         }
         for (const std::string_view end : ends) adapter.ends.push_back(ParseEnd(text, end, uarts));

@@ -1,6 +1,7 @@
 #include "usbqsd/host/debug_fan_out.h"
 
 #include <algorithm>
+#include <sstream>
 
 namespace usbqsd::host {
 namespace {
@@ -15,7 +16,9 @@ bool DebugSubscription::Next(std::string& line) {
     changed_.wait(lock, [this] { return ended_ || dropped_ != 0 || !lines_.empty(); });
     if (ended_) return false;
     if (dropped_ != 0) {
-        line = "(" + std::to_string(dropped_) + " lines of debug output lost: the monitor fell behind)";
+        std::ostringstream text;
+        text << '(' << dropped_ << " lines of debug output lost: the monitor fell behind)";
+        line = text.str();
         dropped_ = 0;
         return true;
     }
