@@ -9,6 +9,7 @@
 #include "platform/control/setup_api_server.h"
 #include "platform/rundir/run_dir.h"
 #include "platform/setupapi/pnp_setup_api.h"
+#include "usbqsd/host/machine_ports.h"
 
 namespace usbqsd::host {
 
@@ -66,7 +67,7 @@ private:
 
 DriverHost::DriverHost(platform::Clock& clock, platform::registry::RegistryStore& registry,
                        HostSetup setup)
-    : clock_(clock), setup_(std::move(setup)), machine_(clock, registry) {}
+    : clock_(clock), registry_(registry), setup_(std::move(setup)), machine_(clock, registry) {}
 
 DriverHost::~DriverHost() {
     Shutdown();
@@ -85,6 +86,14 @@ void DriverHost::Start() {
         debug_.Publish(line);
     });
     machine_.Kernel().RunInRealTime();
+    // Before any port of the driver takes a name.
+    if (!EnterMachinePorts(registry_, platform::ports::PortDiscovery({.dev = setup_.serial_devices,
+                                                                       .published = {},
+                                                                       .port_map = {},
+                                                                       .user_published = {}}))) {
+        Log("usbqsd: the machine's serial ports could not be entered in the registry: " +
+            registry_.LastError());
+    }
     struct stat status{};
     if (::stat(setup_.run_dir.c_str(), &status) == 0) group_ = status.st_gid;
     for (const AdapterSpec& spec : setup_.adapters) {

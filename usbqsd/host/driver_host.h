@@ -26,6 +26,9 @@ namespace usbqsd::host {
 
 struct HostSetup {
     std::filesystem::path run_dir;
+    // Where the machine's serial devices are: the numbers of its on-board UARTs are kept
+    // from the driver's port names (an empty folder: none are).
+    std::filesystem::path serial_devices = "/dev";
     std::vector<AdapterSpec> adapters;
     double emulator_speed = 1.0;
     // Messages of the host and the driver's debug output, one line each.
@@ -67,6 +70,7 @@ private:
     platform::control::Response ServeAdapters(const platform::control::Request& request);
 
     platform::Clock& clock_;
+    platform::registry::RegistryStore& registry_;
     HostSetup setup_;
     gid_t group_ = static_cast<gid_t>(-1);  // the run dir's, for the ports and the socket
     DebugFanOut debug_;

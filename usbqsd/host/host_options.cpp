@@ -19,6 +19,8 @@ const char kHostUsage[] =
     "                        (default /var/lib/usbqsd/registry.db as root, else\n"
     "                        $XDG_STATE_HOME/usbqsd/registry.db)\n"
     "  --emulator-speed N    the emulated loggers' clocks run N times faster\n"
+    "  --serial-devices DIR  where the machine's serial devices are (default /dev): the\n"
+    "                        COM numbers of its on-board UARTs are not given to ports\n"
     "  --help                this text\n"
     "  --version             the version\n"
     "\n"
@@ -52,6 +54,11 @@ HostOptions ParseHostOptions(const std::vector<std::string>& arguments) {
         } else if (name == "--registry") {
             options.registry = take();
             if (options.registry.empty()) throw std::invalid_argument("--registry wants a file");
+        } else if (name == "--serial-devices") {
+            options.serial_devices = take();
+            if (options.serial_devices.empty()) {
+                throw std::invalid_argument("--serial-devices wants a folder");
+            }
         } else if (name == "--emulator-speed") {
             const std::string text = take();
             double speed = 0;

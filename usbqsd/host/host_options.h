@@ -12,6 +12,7 @@ struct HostOptions {
     std::vector<AdapterSpec> adapters;  // one quad adapter with open lines by default
     std::filesystem::path run_dir;      // empty: the default for the user
     std::filesystem::path registry;     // empty: the default for the user
+    std::filesystem::path serial_devices = "/dev";
     double emulator_speed = 1.0;
     bool help = false;
     bool version = false;

@@ -85,6 +85,7 @@ int main(int argc, char** argv) {
     {
         DriverHost host(clock, *registry,
                         {.run_dir = run_dir,
+                         .serial_devices = options.serial_devices,
                          .adapters = options.adapters,
                          .emulator_speed = options.emulator_speed,
                          .log = LogLine});

@@ -33,16 +33,19 @@ void Ds1923FullDownloadThroughUsbqsd(benchmark::State& state) {
     adapter_models::LineDriverModel adapter(line.line);
     const fs::path dir = fs::temp_directory_path() / ("usbqsd_chain_bench_" + std::to_string(::getpid()));
     fs::remove_all(dir);
-    fs::create_directories(dir);
+    fs::create_directories(dir / "no-serial-devices");
     const fs::path run_dir = dir / "run";
     ChildProcess host(USBQSD_PATH,
                       {"--run-dir", run_dir.string(), "--registry", (dir / "registry.db").string(),
+                       "--serial-devices", (dir / "no-serial-devices").string(),
                        "--simulate", "dual:tty:" + adapter.SlavePath().string()},
                       dir / "host");
     usbqsd::host::testkit::WaitUntil(60000, [&] { return fs::exists(run_dir / "COM1"); });
     std::this_thread::sleep_for(std::chrono::seconds(2));
 
     HardwareOptions options;
+    // A machine with the host's ports alone: COM1 is the host's first port.
+    options.ports.dev = dir / "no-serial-devices";
     options.ports.published = run_dir;
     options.ports.user_published.clear();
     options.ports.port_map.clear();
@@ -56,6 +59,10 @@ void Ds1923FullDownloadThroughUsbqsd(benchmark::State& state) {
     std::int64_t downloads = 0;
     for (auto _ : state) {
         const std::int32_t session = library.OpenSession(1, kAdapterCom);
+        if (session <= 0) {
+            state.SkipWithError("no session with the adapter on COM1");
+            break;
+        }
         adapter_models::LoggerTraffic traffic(library, session);
         const bool read = traffic.ReadPages(line.Ds1923(), 16, 2) &&
                           traffic.ReadPages(line.Ds1923(), 128, 128) &&

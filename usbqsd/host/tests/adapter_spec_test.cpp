@@ -63,16 +63,18 @@ TEST(AdapterSpecTest, WhatIsNoAdapterIsRefusedSayingWhy) {
 TEST(AdapterSpecTest, TheCommandLineTakesAdaptersAndFolders) {
     const HostOptions options = ParseHostOptions(
         {"--simulate", "quad:loopback", "--simulate=dual", "--run-dir", "/tmp/r",
-         "--registry=/tmp/reg.db", "--emulator-speed", "60"});
+         "--registry=/tmp/reg.db", "--emulator-speed", "60", "--serial-devices", "/tmp/dev"});
     ASSERT_EQ(options.adapters.size(), 2u);
     EXPECT_EQ(options.adapters[1].variant, ChipVariant::TwoPort);
     EXPECT_EQ(options.run_dir, "/tmp/r");
     EXPECT_EQ(options.registry, "/tmp/reg.db");
     EXPECT_EQ(options.emulator_speed, 60);
+    EXPECT_EQ(options.serial_devices, "/tmp/dev");
     EXPECT_EQ(ParseHostOptions({}).adapters.size(), 1u) << "one quad adapter by default";
+    EXPECT_EQ(ParseHostOptions({}).serial_devices, "/dev");
     for (const std::vector<std::string>& bad :
          {std::vector<std::string>{"--run-dir"}, {"--speed"}, {"--emulator-speed", "0.5"},
-          {"--help=yes"}}) {
+          {"--help=yes"}, {"--serial-devices="}}) {
         EXPECT_THROW(ParseHostOptions(bad), std::invalid_argument) << bad[0];
     }
 }
