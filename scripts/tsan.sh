@@ -12,6 +12,9 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZMT_TSAN=ON 
     -DZMT_SANITIZE=OFF -DBUILD_TESTING=ON -DZMT_BENCHMARKS=OFF
 cmake --build "$build" -j "$(nproc)" --target threaded_tests
 # ThreadSanitizer needs an address space layout without the high-entropy randomization
-# that newer kernels use; setarch turns randomization off for the test run only.
-setarch "$(uname -m)" -R ctest --test-dir "$build" -L threaded --output-on-failure \
+# that newer kernels use; setarch turns randomization off for the test run only (where a
+# container forbids it, the tests run as they are).
+no_randomization=(setarch "$(uname -m)" -R)
+if ! "${no_randomization[@]}" true 2>/dev/null; then no_randomization=(); fi
+"${no_randomization[@]}" ctest --test-dir "$build" -L threaded --output-on-failure \
     -j "$(nproc)" "$@"
