@@ -232,9 +232,9 @@ NTSTATUS StopReadPipePolling(PDO_CONTEXT* port) {
     WriteUCharRelease(&port->ReadStop, 1);
     CancelPendingPackets(&port->ReadPendingList, &port->PortLock);
     // The worker frees the cancelled reads; the port may not go away before it has.
-    for (ULONG i = 0; i < kStopWaitSteps && (ReadAcquire(&port->UsbReadInProgressCount) != 0 ||
-                                             ReadAcquire(&port->ReadWorkQueued) != 0 ||
-                                             !DoneListEmpty(port));
+    for (ULONG i = 0;
+         i < kStopWaitSteps && (ReadAcquire(&port->UsbReadInProgressCount) != 0 ||
+                                ReadAcquire(&port->ReadWorkQueued) != 0 || !DoneListEmpty(port));
          ++i) {
         DelayMs(kStopWaitStepMs);
     }

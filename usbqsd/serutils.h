@@ -82,8 +82,7 @@ inline void SetNotifyBits(PDO_CONTEXT* port, UCHAR bits) {
     InterlockedOr8(reinterpret_cast<CHAR volatile*>(&port->NotifyState), static_cast<CHAR>(bits));
 }
 inline void ClearNotifyBits(PDO_CONTEXT* port, UCHAR bits) {
-    InterlockedAnd8(reinterpret_cast<CHAR volatile*>(&port->NotifyState),
-                    static_cast<CHAR>(~bits));
+    InterlockedAnd8(reinterpret_cast<CHAR volatile*>(&port->NotifyState), static_cast<CHAR>(~bits));
 }
 // Masks the detected-events word with EventMask and calls the event notification when it
 // is enabled and a bit is set now that was not set in `before`.

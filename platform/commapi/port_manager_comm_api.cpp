@@ -135,8 +135,7 @@ bool PortManagerCommApi::ReadFile(HANDLE file, void* buffer, DWORD count, DWORD*
             wait = wait < 0 ? gap : std::min(wait, gap);
         }
         if (wait == 0) return Succeed();
-        port.WaitFor(wait,
-                     [&] { return record.QInCount != 0 || port.Removed() || abandoned_; });
+        port.WaitFor(wait, [&] { return record.QInCount != 0 || port.Removed() || abandoned_; });
     }
 }
 
@@ -366,8 +365,9 @@ bool PortManagerCommApi::WaitCommEvent(HANDLE file, DWORD* events, DWORD timeout
     }
 }
 
-bool PortManagerCommApi::DeviceIoControl(HANDLE file, DWORD code, const void* input, DWORD input_size,
-                              void* output, DWORD output_size, DWORD* returned) {
+bool PortManagerCommApi::DeviceIoControl(HANDLE file, DWORD code, const void* input,
+                                         DWORD input_size, void* output, DWORD output_size,
+                                         DWORD* returned) {
     PortFile* f = Check(file);
     if (f == nullptr) return false;
     ULONG count = 0;

@@ -38,8 +38,8 @@ public:
     bool SetCommMask(HANDLE file, DWORD mask) override;
     bool GetCommMask(HANDLE file, DWORD* mask) override;
     bool WaitCommEvent(HANDLE file, DWORD* events, DWORD timeout_ms = INFINITE) override;
-    bool DeviceIoControl(HANDLE file, DWORD code, const void* input, DWORD input_size,
-                         void* output, DWORD output_size, DWORD* returned) override;
+    bool DeviceIoControl(HANDLE file, DWORD code, const void* input, DWORD input_size, void* output,
+                         DWORD output_size, DWORD* returned) override;
 
     DWORD GetLastError() const override { return last_error_; }
 

@@ -108,8 +108,7 @@ Response CommApiServer::Serve(const Request& request) {
             const bool ok = api_.DeviceIoControl(
                 h, request.value, request.data.empty() ? nullptr : request.data.data(),
                 static_cast<DWORD>(request.data.size()),
-                response.data.empty() ? nullptr : response.data.data(), request.value2,
-                &returned);
+                response.data.empty() ? nullptr : response.data.data(), request.value2, &returned);
             response.value = returned;
             return done(ok);
         }

@@ -68,7 +68,7 @@ ControlServer::ControlServer(std::filesystem::path path, gid_t group, ControlSer
         errno = error;
         Fail("control socket " + path_.string());
     }
-    struct stat status{};
+    struct stat status {};
     if (::stat(path_.c_str(), &status) == 0) group_ = status.st_gid;
     wake_fd_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     acceptor_ = std::jthread([this](std::stop_token stop) { Accept(stop); });

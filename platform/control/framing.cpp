@@ -44,8 +44,8 @@ FrameResult ReadFrame(int fd, std::size_t limit, std::vector<std::uint8_t>& fram
     const int got = ReadAll(fd, head);
     if (got == 0) return FrameResult::Closed;
     if (got < 0) return FrameResult::Broken;
-    const std::size_t length = static_cast<std::size_t>(head[0]) | head[1] << 8 |
-                               head[2] << 16 | static_cast<std::size_t>(head[3]) << 24;
+    const std::size_t length = static_cast<std::size_t>(head[0]) | head[1] << 8 | head[2] << 16 |
+                               static_cast<std::size_t>(head[3]) << 24;
     if (size != nullptr) *size = length;
     if (length > limit) return FrameResult::TooLarge;
     frame.resize(length);
@@ -54,10 +54,9 @@ FrameResult ReadFrame(int fd, std::size_t limit, std::vector<std::uint8_t>& fram
 
 bool WriteFrame(int fd, std::span<const std::uint8_t> frame) {
     const auto length = static_cast<std::uint32_t>(frame.size());
-    const std::uint8_t head[4] = {static_cast<std::uint8_t>(length),
-                                  static_cast<std::uint8_t>(length >> 8),
-                                  static_cast<std::uint8_t>(length >> 16),
-                                  static_cast<std::uint8_t>(length >> 24)};
+    const std::uint8_t head[4] = {
+        static_cast<std::uint8_t>(length), static_cast<std::uint8_t>(length >> 8),
+        static_cast<std::uint8_t>(length >> 16), static_cast<std::uint8_t>(length >> 24)};
     return WriteAll(fd, head) && WriteAll(fd, frame);
 }
 

@@ -13,8 +13,19 @@ namespace platform::control {
 namespace {
 
 // What a message carries after its head, in this order.
-enum class Part { Handle, Value, Value2, Text, Data, Dcb, Timeouts, Status, Properties, Devices,
-                  Adapters };
+enum class Part {
+    Handle,
+    Value,
+    Value2,
+    Text,
+    Data,
+    Dcb,
+    Timeouts,
+    Status,
+    Properties,
+    Devices,
+    Adapters
+};
 // The parts of one message, held by value: a layout outlives the call that chose it (the
 // array behind a braced list would not).
 class Layout {
@@ -222,7 +233,8 @@ std::vector<setupapi::DeviceInfo> ReadDevices(WireReader& in) {
         setupapi::DeviceInfo device;
         device.instance_path = in.Text(kMaxText);
         const std::uint32_t ids = ReadCount(in);
-        for (std::uint32_t j = 0; j < ids && in.Ok(); ++j) device.hardware_ids.push_back(in.Text(kMaxText));
+        for (std::uint32_t j = 0; j < ids && in.Ok(); ++j)
+            device.hardware_ids.push_back(in.Text(kMaxText));
         devices.push_back(std::move(device));
     }
     return devices;
@@ -369,14 +381,14 @@ bool Finish(const WireReader& in, std::string* why) {
 
 bool Request::operator==(const Request& other) const {
     return op == other.op && handle == other.handle && value == other.value &&
-           value2 == other.value2 && text == other.text && data == other.data &&
-           dcb == other.dcb && timeouts == other.timeouts;
+           value2 == other.value2 && text == other.text && data == other.data && dcb == other.dcb &&
+           timeouts == other.timeouts;
 }
 
 bool Response::operator==(const Response& other) const {
     return op == other.op && ok == other.ok && error == other.error && handle == other.handle &&
-           value == other.value && text == other.text && data == other.data &&
-           dcb == other.dcb && timeouts == other.timeouts && status == other.status &&
+           value == other.value && text == other.text && data == other.data && dcb == other.dcb &&
+           timeouts == other.timeouts && status == other.status &&
            std::memcmp(&properties, &other.properties, sizeof properties) == 0 &&
            devices == other.devices && adapters == other.adapters;
 }

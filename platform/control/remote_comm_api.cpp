@@ -30,8 +30,7 @@ struct RemoteFile : CommFile {
 };
 
 RemoteCommApi::RemoteCommApi(std::filesystem::path socket)
-    : socket_(socket.empty() ? rundir::HostControlSocket()
-                             : std::move(socket)) {}
+    : socket_(socket.empty() ? rundir::HostControlSocket() : std::move(socket)) {}
 
 RemoteCommApi::~RemoteCommApi() = default;
 

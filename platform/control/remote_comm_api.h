@@ -46,10 +46,9 @@ public:
     bool ClearCommError(HANDLE file, DWORD* errors, commapi::COMSTAT* status) override;
     bool SetCommMask(HANDLE file, DWORD mask) override;
     bool GetCommMask(HANDLE file, DWORD* mask) override;
-    bool WaitCommEvent(HANDLE file, DWORD* events,
-                       DWORD timeout_ms = commapi::INFINITE) override;
-    bool DeviceIoControl(HANDLE file, DWORD code, const void* input, DWORD input_size,
-                         void* output, DWORD output_size, DWORD* returned) override;
+    bool WaitCommEvent(HANDLE file, DWORD* events, DWORD timeout_ms = commapi::INFINITE) override;
+    bool DeviceIoControl(HANDLE file, DWORD code, const void* input, DWORD input_size, void* output,
+                         DWORD output_size, DWORD* returned) override;
 
     DWORD GetLastError() const override;
 

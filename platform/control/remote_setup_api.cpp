@@ -5,8 +5,7 @@
 namespace platform::control {
 
 RemoteSetupApi::RemoteSetupApi(std::filesystem::path socket)
-    : client_(socket.empty() ? rundir::HostControlSocket()
-                             : std::move(socket)) {}
+    : client_(socket.empty() ? rundir::HostControlSocket() : std::move(socket)) {}
 
 std::optional<std::vector<setupapi::DeviceInfo>> RemoteSetupApi::PresentDevices(
     std::string_view device_class) {

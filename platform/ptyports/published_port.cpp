@@ -139,8 +139,8 @@ void PublishedPort::Run(std::stop_token stop) {
         // A program that is served is watched for its end even while nothing moves; once it
         // has gone, the master is looked at only when there is room for what it left.
         if (serving && (room || !leaving_)) {
-            const short events = static_cast<short>((room ? POLLIN : 0) |
-                                                    (to_program_.empty() ? 0 : POLLOUT));
+            const short events =
+                static_cast<short>((room ? POLLIN : 0) | (to_program_.empty() ? 0 : POLLOUT));
             fds[2] = {terminal_->Master(), events, 0};
         }
         if (::poll(fds, 3, -1) < 0) continue;

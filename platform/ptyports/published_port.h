@@ -108,7 +108,7 @@ private:
     State state_ = State::Closed;
     std::unique_ptr<PtyTerminal> terminal_;
     std::unique_ptr<vcomm::Port> port_;
-    commapi::DCB applied_;             // what the port runs
+    commapi::DCB applied_;                  // what the port runs
     std::vector<std::uint8_t> to_program_;  // taken from the port, not yet read
     bool leaving_ = false;  // the program closed the link; its output is still being taken
 

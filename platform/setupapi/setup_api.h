@@ -28,7 +28,8 @@ public:
 
     // The present (started) devices of `device_class`, in enumeration order; nullopt when the
     // set cannot be had.
-    virtual std::optional<std::vector<DeviceInfo>> PresentDevices(std::string_view device_class) = 0;
+    virtual std::optional<std::vector<DeviceInfo>> PresentDevices(
+        std::string_view device_class) = 0;
     // Restarts the device after a property change of global scope: it is removed and, as its
     // bus still reports it, started afresh. False when there is no such device, a driver
     // refused the removal, or it did not start again.

@@ -80,8 +80,8 @@ void SetRate(Termios2& settings, std::uint32_t bits_per_second) {
     for (const RateConstant& entry : kRates) {
         if (entry.rate == bits_per_second) constant = entry.constant;
     }
-    settings.cflag = (settings.cflag & ~static_cast<std::uint32_t>(CBAUD | (CBAUD << IBSHIFT))) |
-                     constant;
+    settings.cflag =
+        (settings.cflag & ~static_cast<std::uint32_t>(CBAUD | (CBAUD << IBSHIFT))) | constant;
     settings.ispeed = settings.ospeed = bits_per_second;
 }
 

@@ -10,7 +10,8 @@ OneWireLine::OneWireLine(BridgeChip& chip, int uart, const std::vector<std::stri
     onewire::RegisterBuiltInModels();
     for (std::size_t i = 0; i < models.size(); ++i) {
         line_->Attach(onewire::CreateDeviceModel(
-            models[i], {.clock = &clock, .index = static_cast<int>(i), .speed = speed, .state_file = {}}));
+            models[i],
+            {.clock = &clock, .index = static_cast<int>(i), .speed = speed, .state_file = {}}));
     }
     // The adapter model lives on a pseudo-terminal; the UART reaches it there.
     adapter_ = std::make_unique<onewire::adapter_models::LineDriverModel>(line_);

@@ -18,8 +18,8 @@ public:
     // `models`: device model names as the --emulate option takes them, one device each;
     // their clocks run `speed` times faster than `clock`. Throws std::invalid_argument for
     // an unknown model and std::runtime_error when the line cannot be set up.
-    OneWireLine(BridgeChip& chip, int uart, const std::vector<std::string>& models,
-                Clock& clock, double speed = 1.0);
+    OneWireLine(BridgeChip& chip, int uart, const std::vector<std::string>& models, Clock& clock,
+                double speed = 1.0);
     ~OneWireLine();
     OneWireLine(const OneWireLine&) = delete;
     OneWireLine& operator=(const OneWireLine&) = delete;

@@ -71,7 +71,8 @@ void ApplyFormat(int fd, const LineFormat& format) {
 // what it must do to the device under the end's own lock (taken after the chip's).
 class TtyEnd final : public FarEnd {
 public:
-    TtyEnd(ChipAccess& chip, Uart& uart, int wake_fd) : chip_(chip), uart_(uart), wake_fd_(wake_fd) {}
+    TtyEnd(ChipAccess& chip, Uart& uart, int wake_fd)
+        : chip_(chip), uart_(uart), wake_fd_(wake_fd) {}
 
     // Under the chip's lock.
     void Take(const LineChar& c) override {
@@ -236,7 +237,8 @@ void TtyLine::Run(std::stop_token stop) {
                 }
             }
             if (sent < out.size() && !device_gone) {
-                end_->GiveBack(std::vector<std::uint8_t>(out.begin() + static_cast<long>(sent), out.end()));
+                end_->GiveBack(
+                    std::vector<std::uint8_t>(out.begin() + static_cast<long>(sent), out.end()));
             }
         }
         const bool read_device = !device_gone && !end_->ReadingPaused();

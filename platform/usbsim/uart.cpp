@@ -228,8 +228,7 @@ void Uart::UpdateModemStatus() {
 
 ModemOutputs Uart::Outputs() const {
     if (Looping()) return {};
-    return {.dtr = (mcr_ & 0x01) != 0,
-            .rts = (mcr_ & 0x02) != 0 && !(AutoFlow() && receive_full_)};
+    return {.dtr = (mcr_ & 0x01) != 0, .rts = (mcr_ & 0x02) != 0 && !(AutoFlow() && receive_full_)};
 }
 
 LineFormat Uart::Format() const {

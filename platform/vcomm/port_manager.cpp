@@ -122,8 +122,7 @@ void Port::Removal(PORT_INFO* record) {
 PortManager::PortManager(wdm::Kernel& kernel, std::string driver_block)
     : kernel_(kernel), driver_block_(std::move(driver_block)) {}
 
-std::unique_ptr<Port> PortManager::Open(std::string_view com_name,
-                                        std::function<void()> on_remove,
+std::unique_ptr<Port> PortManager::Open(std::string_view com_name, std::function<void()> on_remove,
                                         std::function<void()> on_notify) {
     const std::string name = Upper(com_name);
     {
@@ -132,8 +131,7 @@ std::unique_ptr<Port> PortManager::Open(std::string_view com_name,
         open_.insert(name);
     }
     std::lock_guard opening(open_lock_);
-    std::unique_ptr<Port> port(
-        new Port(*this, name, std::move(on_remove), std::move(on_notify)));
+    std::unique_ptr<Port> port(new Port(*this, name, std::move(on_remove), std::move(on_notify)));
     PORT_INFO& record = port->Record();
     VXD_REGS regs{};
     regs.Eax = reinterpret_cast<ULONG_PTR>(&record);

@@ -56,10 +56,10 @@ TEST_P(ChainOverTty, StatusStartDownloadStopThroughAPublishedPort) {
     const std::string model = GetParam();
     const fs::path state = dir_ / (model + ".state");
     const std::string speed = "600";  // ten logger minutes a second
-    ChildProcess adapter(LINE_DRIVER_PTY_PATH,
-                         {"--emulate=" + model, "--emulator-state", state.string(),
-                          "--emulator-speed", speed},
-                         dir_ / "adapter");
+    ChildProcess adapter(
+        LINE_DRIVER_PTY_PATH,
+        {"--emulate=" + model, "--emulator-state", state.string(), "--emulator-speed", speed},
+        dir_ / "adapter");
     std::string pty;
     ASSERT_TRUE(WaitUntil(kLong, [&] {
         std::istringstream(adapter.Out()) >> pty;
@@ -81,8 +81,8 @@ TEST_P(ChainOverTty, StatusStartDownloadStopThroughAPublishedPort) {
     ASSERT_EQ(adapter.Wait(kLong), 0) << adapter.Err();
 
     // The same logger, read without any adapter: the samples the chain brought are its own.
-    ASSERT_EQ(Direct({"--emulate=" + model, "--emulator-state", state.string(),
-                      "--emulator-speed", speed, "download"}),
+    ASSERT_EQ(Direct({"--emulate=" + model, "--emulator-state", state.string(), "--emulator-speed",
+                      speed, "download"}),
               0)
         << err_;
     const std::string direct = out_;

@@ -64,7 +64,8 @@ int main(int argc, char** argv) {
     try {
         for (std::size_t i = 0; i < models.size(); ++i) {
             const int index = static_cast<int>(i);
-            const std::string file = state.empty() || i == 0 ? state : state + "." + std::to_string(i);
+            const std::string file =
+                state.empty() || i == 0 ? state : state + "." + std::to_string(i);
             line->Attach(platform::onewire::CreateDeviceModel(
                 models[i], {&platform::SystemClock::Instance(), index, speed, file}));
         }

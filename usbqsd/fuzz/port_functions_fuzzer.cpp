@@ -77,9 +77,8 @@ void Calls(Input& input, platform::vcomm::Port& port, usbqsd::DriverMachine& mac
             }
             case 8: {
                 const ULONG function = input.Byte();
-                const ULONG_PTR argument = function == 19
-                                               ? reinterpret_cast<ULONG_PTR>(&last_receive_time)
-                                               : input.Word();
+                const ULONG_PTR argument =
+                    function == 19 ? reinterpret_cast<ULONG_PTR>(&last_receive_time) : input.Word();
                 f.EscapeFunction(&record, function, argument, input.Byte() % 2 ? &word : nullptr);
                 break;
             }

@@ -32,7 +32,8 @@ FarEndSpec ParseEnd(std::string_view spec, std::string_view end, int uarts) {
         far.kind = kind == "none" ? FarEndSpec::Kind::None : FarEndSpec::Kind::Loopback;
     } else if (kind == "null-modem" && has_value) {
         far.kind = FarEndSpec::Kind::NullModem;
-        const auto [rest, error] = std::from_chars(value.data(), value.data() + value.size(), far.other);
+        const auto [rest, error] =
+            std::from_chars(value.data(), value.data() + value.size(), far.other);
         if (error != std::errc() || rest != value.data() + value.size() || far.other < 1 ||
             far.other > uarts) {
             Bad(spec, "null-modem wants the number of another UART, 1 to " + std::to_string(uarts));
@@ -77,8 +78,8 @@ AdapterSpec ParseAdapterSpec(std::string_view text) {
     if (colon != std::string_view::npos) {
         const std::vector<std::string_view> ends = Split(text.substr(colon + 1), ',');
         if (static_cast<int>(ends.size()) > uarts) {
-            Bad(text, std::string("a ") + std::string(variant) + " adapter has " + std::to_string(uarts) +
-                          " UARTs");
+            Bad(text, std::string("a ") + std::string(variant) + " adapter has " +
+                          std::to_string(uarts) + " UARTs");
         }
         for (const std::string_view end : ends) adapter.ends.push_back(ParseEnd(text, end, uarts));
     }
@@ -87,9 +88,10 @@ AdapterSpec ParseAdapterSpec(std::string_view text) {
         const FarEndSpec& end = adapter.ends[static_cast<std::size_t>(i)];
         if (end.kind != FarEndSpec::Kind::NullModem) continue;
         const FarEndSpec& other = adapter.ends[static_cast<std::size_t>(end.other - 1)];
-        if (end.other == i + 1 || other.kind != FarEndSpec::Kind::NullModem || other.other != i + 1) {
-            Bad(text, "the null-modem cable of UART " + std::to_string(i + 1) +
-                          " needs UART " + std::to_string(end.other) + " to name it back");
+        if (end.other == i + 1 || other.kind != FarEndSpec::Kind::NullModem ||
+            other.other != i + 1) {
+            Bad(text, "the null-modem cable of UART " + std::to_string(i + 1) + " needs UART " +
+                          std::to_string(end.other) + " to name it back");
         }
     }
     return adapter;

@@ -88,13 +88,13 @@ void DriverHost::Start() {
     machine_.Kernel().RunInRealTime();
     // Before any port of the driver takes a name.
     if (!EnterMachinePorts(registry_, platform::ports::PortDiscovery({.dev = setup_.serial_devices,
-                                                                       .published = {},
-                                                                       .port_map = {},
-                                                                       .user_published = {}}))) {
+                                                                      .published = {},
+                                                                      .port_map = {},
+                                                                      .user_published = {}}))) {
         Log("usbqsd: the machine's serial ports could not be entered in the registry: " +
             registry_.LastError());
     }
-    struct stat status{};
+    struct stat status {};
     if (::stat(setup_.run_dir.c_str(), &status) == 0) group_ = status.st_gid;
     for (const AdapterSpec& spec : setup_.adapters) {
         adapters_.push_back(
@@ -103,9 +103,9 @@ void DriverHost::Start() {
     publisher_ = std::make_unique<platform::ptyports::PortPublisher>(
         machine_.Ports(),
         platform::ptyports::PublishOptions{
-            .run_dir = setup_.run_dir,
-            .group = group_,
-            .log = [this](const std::string& message) { Log("usbqsd: " + message); }});
+            .run_dir = setup_.run_dir, .group = group_, .log = [this](const std::string& message) {
+                Log("usbqsd: " + message);
+            }});
     {
         std::lock_guard lock(pnp_);
         for (Adapter& adapter : adapters_) adapter.node = machine_.Plug(adapter.simulated->Chip());
@@ -146,8 +146,7 @@ void DriverHost::Republish() {
 
 bool DriverHost::Acquire(const std::string& port) {
     std::lock_guard lock(pnp_);
-    return publisher_ == nullptr ||
-           publisher_->Lend(port) != platform::ptyports::LendResult::InUse;
+    return publisher_ == nullptr || publisher_->Lend(port) != platform::ptyports::LendResult::InUse;
 }
 
 void DriverHost::Release(const std::string& port) {

@@ -32,7 +32,8 @@ HostOptions ParseHostOptions(const std::vector<std::string>& arguments) {
         std::string name = arguments[i];
         std::string value;
         bool has_value = false;
-        if (const std::size_t equals = name.find('='); name.starts_with("--") && equals != std::string::npos) {
+        if (const std::size_t equals = name.find('=');
+            name.starts_with("--") && equals != std::string::npos) {
             value = name.substr(equals + 1);
             name.resize(equals);
             has_value = true;
@@ -62,8 +63,10 @@ HostOptions ParseHostOptions(const std::vector<std::string>& arguments) {
         } else if (name == "--emulator-speed") {
             const std::string text = take();
             double speed = 0;
-            const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), speed);
-            if (error != std::errc() || end != text.data() + text.size() || !(speed >= 1 && speed <= 100000)) {
+            const auto [end, error] =
+                std::from_chars(text.data(), text.data() + text.size(), speed);
+            if (error != std::errc() || end != text.data() + text.size() ||
+                !(speed >= 1 && speed <= 100000)) {
                 throw std::invalid_argument("--emulator-speed wants a number from 1 to 100000");
             }
             options.emulator_speed = speed;

@@ -31,7 +31,8 @@ std::string TimeStamp() {
     ::localtime_r(&now.tv_sec, &local);
     char text[32];
     const std::size_t length = std::strftime(text, sizeof text, "%H:%M:%S", &local);
-    std::snprintf(text + length, sizeof text - length, ".%03ld", static_cast<long>(now.tv_usec / 1000));
+    std::snprintf(text + length, sizeof text - length, ".%03ld",
+                  static_cast<long>(now.tv_usec / 1000));
     return text;
 }
 
@@ -55,7 +56,9 @@ int main(int argc, char** argv) {
         } else if (argument.starts_with("--run-dir=") && argument.size() > 10) {
             socket = platform::rundir::ControlSocketPath(argument.substr(10));
         } else {
-            std::cerr << "usbqsd-monitor: " << (argument == "--run-dir" ? "--run-dir wants a folder" : "unknown option " + argument)
+            std::cerr << "usbqsd-monitor: "
+                      << (argument == "--run-dir" ? "--run-dir wants a folder"
+                                                  : "unknown option " + argument)
                       << "\nTry 'usbqsd-monitor --help'.\n";
             return 2;
         }

@@ -2,8 +2,7 @@
 
 namespace usbqsd::host {
 
-SimulatedAdapter::SimulatedAdapter(platform::Clock& clock, AdapterSpec spec,
-                                   double emulator_speed)
+SimulatedAdapter::SimulatedAdapter(platform::Clock& clock, AdapterSpec spec, double emulator_speed)
     : spec_(std::move(spec)), chip_(clock, spec_.variant) {
     const std::vector<int> uarts = chip_.Uarts();
     for (std::size_t i = 0; i < spec_.ends.size() && i < uarts.size(); ++i) {
@@ -23,7 +22,8 @@ SimulatedAdapter::SimulatedAdapter(platform::Clock& clock, AdapterSpec spec,
                     chip_, uart, end.models, clock, emulator_speed));
                 break;
             case FarEndSpec::Kind::Tty:
-                ttys_.push_back(std::make_unique<platform::usbsim::TtyLine>(chip_, uart, end.device));
+                ttys_.push_back(
+                    std::make_unique<platform::usbsim::TtyLine>(chip_, uart, end.device));
                 break;
         }
     }

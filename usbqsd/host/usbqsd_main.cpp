@@ -94,7 +94,8 @@ int main(int argc, char** argv) {
             LogLine("usbqsd: running; ports and control socket in " + run_dir.string());
             int signal_number = 0;
             sigwait(&stop_signals, &signal_number);
-            LogLine(std::string("usbqsd: ") + (signal_number == SIGINT ? "interrupted" : "stopping"));
+            LogLine(std::string("usbqsd: ") +
+                    (signal_number == SIGINT ? "interrupted" : "stopping"));
         } catch (const std::exception& failure) {
             LogLine(std::string("usbqsd: ") + failure.what());
             status = kFailed;

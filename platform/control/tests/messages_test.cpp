@@ -5,6 +5,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace platform::control {
@@ -98,12 +100,8 @@ TEST(MessagesTest, MalformedMessagesAreRefusedWithTheirReason) {
         const char* reason;
     };
     const Case cases[] = {
-        {{}, "too short"},
-        {{1}, "too short"},
-        {unknown, "unknown message kind 4660"},
-        {cut, "cut short"},
-        {longer, "left over"},
-        {huge_text, "over its limit"},
+        {{}, "too short"},         {{1}, "too short"},    {unknown, "unknown message kind 4660"},
+        {cut, "cut short"},        {longer, "left over"}, {huge_text, "over its limit"},
         {short_text, "cut short"},
     };
     for (const Case& c : cases) {
@@ -115,8 +113,9 @@ TEST(MessagesTest, MalformedMessagesAreRefusedWithTheirReason) {
     Response list;
     list.op = Op::ListAdapters;
     std::vector<std::uint8_t> too_many = EncodeResponse(list);
-    too_many.resize(too_many.size() - 4);
-    for (const std::uint8_t b : {0x01, 0x10, 0x00, 0x00}) too_many.push_back(b);  // 4097 entries
+    // The entry count ends the message: 4097 entries.
+    ASSERT_GE(too_many.size(), 4u);
+    std::ranges::copy(std::array<std::uint8_t, 4>{0x01, 0x10, 0x00, 0x00}, too_many.end() - 4);
     std::vector<std::uint8_t> bad_result = EncodeResponse(list);
     bad_result[2] = 2;
     for (const auto& bytes : {too_many, bad_result}) {

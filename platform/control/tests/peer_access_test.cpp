@@ -18,7 +18,9 @@ TEST(PeerAccessTest, TheHostsUserRootAndTheSocketsGroupGetInNobodyElse) {
         {"the host's user", {.uid = kHost, .gid = 1000, .groups = {}}, true},
         {"root", {.uid = 0, .gid = 0, .groups = {}}, true},
         {"the group as primary group", {.uid = 1001, .gid = kGroup, .groups = {}}, true},
-        {"the group as supplementary group", {.uid = 1001, .gid = 1001, .groups = {4, kGroup}}, true},
+        {"the group as supplementary group",
+         {.uid = 1001, .gid = 1001, .groups = {4, kGroup}},
+         true},
         {"another user", {.uid = 1001, .gid = 1001, .groups = {4, 24}}, false},
     };
     for (const Case& c : cases) EXPECT_EQ(PeerAllowed(c.peer, kHost, kGroup), c.allowed) << c.who;

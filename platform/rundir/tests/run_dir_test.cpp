@@ -1,9 +1,9 @@
 // Where hosts publish and programs look, by the environment a program runs in.
+#include "platform/rundir/run_dir.h"
+
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
-
-#include "platform/rundir/run_dir.h"
 
 namespace platform::rundir {
 namespace {
@@ -26,11 +26,13 @@ void Set(const char* name, const char* value) {
 
 TEST(RunDirTest, UsbqsdRunDirNamesTheOneRunDir) {
     const Case cases[] = {
-        {nullptr, "/run/user/1000", "/run/usbqsd", "/run/user/1000/usbqsd", "/run/user/1000/usbqsd"},
+        {nullptr, "/run/user/1000", "/run/usbqsd", "/run/user/1000/usbqsd",
+         "/run/user/1000/usbqsd"},
         {nullptr, nullptr, "/run/usbqsd", "", ""},
         {nullptr, "relative", "/run/usbqsd", "", ""},
         {"/tmp/t/usbqsd", "/run/user/1000", "/tmp/t/usbqsd", "", "/tmp/t/usbqsd"},
-        {"relative", "/run/user/1000", "/run/usbqsd", "/run/user/1000/usbqsd", "/run/user/1000/usbqsd"},
+        {"relative", "/run/user/1000", "/run/usbqsd", "/run/user/1000/usbqsd",
+         "/run/user/1000/usbqsd"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.chosen ? c.chosen : "-") + " " + (c.runtime ? c.runtime : "-"));

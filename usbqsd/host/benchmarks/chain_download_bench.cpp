@@ -31,14 +31,15 @@ constexpr double kBaud = 9600;
 void Ds1923FullDownloadThroughUsbqsd(benchmark::State& state) {
     adapter_models::LoggerLine line;
     adapter_models::LineDriverModel adapter(line.line);
-    const fs::path dir = fs::temp_directory_path() / ("usbqsd_chain_bench_" + std::to_string(::getpid()));
+    const fs::path dir =
+        fs::temp_directory_path() / ("usbqsd_chain_bench_" + std::to_string(::getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir / "no-serial-devices");
     const fs::path run_dir = dir / "run";
     ChildProcess host(USBQSD_PATH,
                       {"--run-dir", run_dir.string(), "--registry", (dir / "registry.db").string(),
-                       "--serial-devices", (dir / "no-serial-devices").string(),
-                       "--simulate", "dual:tty:" + adapter.SlavePath().string()},
+                       "--serial-devices", (dir / "no-serial-devices").string(), "--simulate",
+                       "dual:tty:" + adapter.SlavePath().string()},
                       dir / "host");
     usbqsd::host::testkit::WaitUntil(60000, [&] { return fs::exists(run_dir / "COM1"); });
     std::this_thread::sleep_for(std::chrono::seconds(2));

@@ -29,14 +29,16 @@ constexpr int kLong = 60000;
 // A host with four loopback ports (or open lines), for the whole benchmark program.
 class Host {
 public:
-    explicit Host(bool loopback) : dir_(fs::temp_directory_path() / ("usbqsd_bench_" + std::to_string(::getpid()) + (loopback ? "l" : "o"))) {
+    explicit Host(bool loopback)
+        : dir_(fs::temp_directory_path() /
+               ("usbqsd_bench_" + std::to_string(::getpid()) + (loopback ? "l" : "o"))) {
         fs::remove_all(dir_);
         fs::create_directories(dir_);
         process_ = std::make_unique<ChildProcess>(
             USBQSD_PATH,
-            std::vector<std::string>{"--run-dir", RunDir().string(), "--registry",
-                                     (dir_ / "registry.db").string(), "--simulate",
-                                     loopback ? "quad:loopback,loopback,loopback,loopback" : "quad"},
+            std::vector<std::string>{
+                "--run-dir", RunDir().string(), "--registry", (dir_ / "registry.db").string(),
+                "--simulate", loopback ? "quad:loopback,loopback,loopback,loopback" : "quad"},
             dir_ / "host");
         WaitUntil(kLong, [&] {
             return fs::exists(RunDir() / "COM4") &&
@@ -74,7 +76,8 @@ Host& LoopbackHost() {
 std::vector<std::unique_ptr<SerialProgram>> OpenPorts(int count) {
     std::vector<std::unique_ptr<SerialProgram>> ports;
     for (int i = 1; i <= count; ++i) {
-        auto port = std::make_unique<SerialProgram>(LoopbackHost().RunDir() / ("COM" + std::to_string(i)));
+        auto port =
+            std::make_unique<SerialProgram>(LoopbackHost().RunDir() / ("COM" + std::to_string(i)));
         port->SetLine(kRate, 8, 'N', 1, true);
         ports.push_back(std::move(port));
     }
@@ -118,12 +121,18 @@ void PtyThroughput(benchmark::State& state) {
     constexpr std::size_t kBytes = 256 * 1024;
     const double cpu_before = LoopbackHost().CpuSeconds();
     for (auto _ : state) Stream(ports, kBytes);
-    const double kilobytes = static_cast<double>(state.iterations()) * static_cast<double>(ports.size()) *
-                             kBytes / 1024.0;
+    const double kilobytes = static_cast<double>(state.iterations()) *
+                             static_cast<double>(ports.size()) * kBytes / 1024.0;
     state.SetBytesProcessed(static_cast<std::int64_t>(kilobytes * 1024));
-    state.counters["host_cpu_us_per_KB"] = (LoopbackHost().CpuSeconds() - cpu_before) * 1e6 / kilobytes;
+    state.counters["host_cpu_us_per_KB"] =
+        (LoopbackHost().CpuSeconds() - cpu_before) * 1e6 / kilobytes;
 }
-BENCHMARK(PtyThroughput)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(4);
+BENCHMARK(PtyThroughput)
+    ->Arg(1)
+    ->Arg(4)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(4);
 
 // The same through the control socket with the communications API.
 struct SocketPort {
@@ -174,7 +183,9 @@ void SocketThroughput(benchmark::State& state) {
                     port->api.WriteFile(port->handle, out.data(), kBytes, &written);
                 });
                 platform::commapi::DWORD got = 0, total = 0;
-                while (total < kBytes && port->api.ReadFile(port->handle, in.data() + total, kBytes - total, &got) && got != 0) {
+                while (total < kBytes &&
+                       port->api.ReadFile(port->handle, in.data() + total, kBytes - total, &got) &&
+                       got != 0) {
                     total += got;
                 }
                 writer.join();
@@ -184,9 +195,15 @@ void SocketThroughput(benchmark::State& state) {
     }
     const double kilobytes = static_cast<double>(state.iterations()) * count * kBytes / 1024.0;
     state.SetBytesProcessed(static_cast<std::int64_t>(kilobytes * 1024));
-    state.counters["host_cpu_us_per_KB"] = (LoopbackHost().CpuSeconds() - cpu_before) * 1e6 / kilobytes;
+    state.counters["host_cpu_us_per_KB"] =
+        (LoopbackHost().CpuSeconds() - cpu_before) * 1e6 / kilobytes;
 }
-BENCHMARK(SocketThroughput)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(4);
+BENCHMARK(SocketThroughput)
+    ->Arg(1)
+    ->Arg(4)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(4);
 
 // Four ports published, none open: the host should sleep.
 void IdleCpu(benchmark::State& state) {

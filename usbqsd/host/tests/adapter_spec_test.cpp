@@ -72,9 +72,11 @@ TEST(AdapterSpecTest, TheCommandLineTakesAdaptersAndFolders) {
     EXPECT_EQ(options.serial_devices, "/tmp/dev");
     EXPECT_EQ(ParseHostOptions({}).adapters.size(), 1u) << "one quad adapter by default";
     EXPECT_EQ(ParseHostOptions({}).serial_devices, "/dev");
-    for (const std::vector<std::string>& bad :
-         {std::vector<std::string>{"--run-dir"}, {"--speed"}, {"--emulator-speed", "0.5"},
-          {"--help=yes"}, {"--serial-devices="}}) {
+    for (const std::vector<std::string>& bad : {std::vector<std::string>{"--run-dir"},
+                                                {"--speed"},
+                                                {"--emulator-speed", "0.5"},
+                                                {"--help=yes"},
+                                                {"--serial-devices="}}) {
         EXPECT_THROW(ParseHostOptions(bad), std::invalid_argument) << bad[0];
     }
 }

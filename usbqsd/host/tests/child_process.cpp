@@ -46,7 +46,8 @@ ChildProcess::ChildProcess(const std::filesystem::path& program,
     for (char** entry = environ; *entry != nullptr; ++entry) {
         const std::string text = *entry;
         const std::size_t equals = text.find('=');
-        if (equals != std::string::npos) variables[text.substr(0, equals)] = text.substr(equals + 1);
+        if (equals != std::string::npos)
+            variables[text.substr(0, equals)] = text.substr(equals + 1);
     }
     for (const auto& [name, value] : environment) variables[name] = value;
     std::vector<std::string> env_text;
@@ -69,8 +70,8 @@ ChildProcess::ChildProcess(const std::filesystem::path& program,
     sigemptyset(&none);
     posix_spawnattr_setsigmask(&attributes, &none);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
-    const int error = ::posix_spawn(&pid_, args[0].c_str(), &actions, &attributes, argv.data(),
-                                    envp.data());
+    const int error =
+        ::posix_spawn(&pid_, args[0].c_str(), &actions, &attributes, argv.data(), envp.data());
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     if (error != 0) throw std::runtime_error(args[0] + ": " + std::strerror(error));

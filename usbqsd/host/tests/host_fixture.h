@@ -34,11 +34,12 @@ protected:
 
     // Starts usbqsd with these options after the test's own run dir and registry, on a
     // machine without serial ports of its own (so that its ports are COM1 and on).
-    ChildProcess& StartHost(const std::vector<std::string>& options, const std::string& name = "host") {
+    ChildProcess& StartHost(const std::vector<std::string>& options,
+                            const std::string& name = "host") {
         std::filesystem::create_directories(dir_ / "no-serial-devices");
-        std::vector<std::string> arguments = {"--run-dir", RunDir().string(), "--registry",
-                                              Registry().string(), "--serial-devices",
-                                              (dir_ / "no-serial-devices").string()};
+        std::vector<std::string> arguments = {
+            "--run-dir",         RunDir().string(),  "--registry",
+            Registry().string(), "--serial-devices", (dir_ / "no-serial-devices").string()};
         arguments.insert(arguments.end(), options.begin(), options.end());
         host_ = std::make_unique<ChildProcess>(USBQSD_PATH, arguments, dir_ / name);
         return *host_;

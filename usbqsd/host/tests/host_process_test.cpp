@@ -3,8 +3,8 @@
 // adapters unplugged and plugged in, carries a megabyte through a loopback port without
 // losing a byte, and ends cleanly on SIGTERM.
 #include <gmock/gmock.h>
-#include <gtest/gtest.h>
 #include <grp.h>
+#include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -35,9 +35,9 @@ using platform::commapi::DCB;
 using platform::commapi::DWORD;
 using platform::commapi::HANDLE;
 using platform::control::ControlClient;
+using platform::control::Op;
 using platform::control::RemoteCommApi;
 using platform::control::RemoteSetupApi;
-using platform::control::Op;
 using platform::control::Request;
 using testing::HasSubstr;
 using testing::Not;
@@ -91,9 +91,9 @@ TEST_F(HostProcessTest, PublishesItsPortsAndEndsCleanlyOnSigterm) {
     EXPECT_EQ(program.Read(4, kLong), Bytes("ping"));
 
     // One host per run dir.
-    const int second = RunToEnd(USBQSD_PATH, {"--run-dir", RunDir().string(), "--registry",
-                                              (dir_ / "other.db").string()},
-                                dir_ / "second", kLong);
+    const int second = RunToEnd(
+        USBQSD_PATH, {"--run-dir", RunDir().string(), "--registry", (dir_ / "other.db").string()},
+        dir_ / "second", kLong);
     EXPECT_EQ(second, 1);
     std::ifstream second_err(dir_ / "second.err");
     const std::string refusal((std::istreambuf_iterator<char>(second_err)), {});
@@ -258,7 +258,8 @@ TEST_F(HostProcessTest, RefusesMalformedOversizedAndUnauthorisedClientsAndGoesOn
         const auto try_as_nobody = [&] {
             const pid_t child = ::fork();
             if (child == 0) {
-                if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) _exit(3);
+                if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)
+                    _exit(3);
                 const int fd = Connect(Socket());
                 if (fd < 0) _exit(0);
                 Request hello;
@@ -285,7 +286,8 @@ TEST_F(HostProcessTest, RefusesMalformedOversizedAndUnauthorisedClientsAndGoesOn
     EXPECT_THAT(host.Err(), HasSubstr("over the limit"));
 }
 
-TEST_F(HostProcessTest, AnAdapterUnpluggedDuringTrafficHangsUpItsPortsAndComesBackUnderTheSameNames) {
+TEST_F(HostProcessTest,
+       AnAdapterUnpluggedDuringTrafficHangsUpItsPortsAndComesBackUnderTheSameNames) {
     ChildProcess& host = StartHost({"--simulate", "quad:loopback"});
     ASSERT_TRUE(LinksAppear(kFourPorts)) << host.Err();
     SerialProgram program(Link("COM1"));
@@ -304,7 +306,8 @@ TEST_F(HostProcessTest, AnAdapterUnpluggedDuringTrafficHangsUpItsPortsAndComesBa
     unplug.value = 0;
     std::this_thread::sleep_for(std::chrono::milliseconds(300));  // traffic under way
     const auto unplugged = client.Call(unplug);
-    EXPECT_TRUE(unplugged && unplugged->ok) << (unplugged ? unplugged->text : "no answer") << host.Err();
+    EXPECT_TRUE(unplugged && unplugged->ok)
+        << (unplugged ? unplugged->text : "no answer") << host.Err();
     EXPECT_TRUE(WaitUntil(kLong, [&] { return !std::filesystem::exists(Link("COM1")); }));
     stop = true;
     traffic.join();
@@ -344,7 +347,8 @@ void Megabyte(SerialProgram& program, int stall_ms) {
             std::this_thread::sleep_for(std::chrono::milliseconds(stall_ms));
             stall_ms = 0;
         }
-        const std::vector<std::uint8_t> chunk = program.Read(std::min<std::size_t>(65536, kSize - received.size()), kLong);
+        const std::vector<std::uint8_t> chunk =
+            program.Read(std::min<std::size_t>(65536, kSize - received.size()), kLong);
         if (chunk.empty()) break;
         received.insert(received.end(), chunk.begin(), chunk.end());
     }
@@ -352,8 +356,8 @@ void Megabyte(SerialProgram& program, int stall_ms) {
     EXPECT_TRUE(written);
     ASSERT_EQ(received.size(), kSize);
     const auto mismatch = std::mismatch(received.begin(), received.end(), pattern.begin());
-    EXPECT_EQ(mismatch.first, received.end()) << "first difference at byte "
-                                               << (mismatch.first - received.begin());
+    EXPECT_EQ(mismatch.first, received.end())
+        << "first difference at byte " << (mismatch.first - received.begin());
 }
 
 TEST_F(HostProcessTest, AMegabyteThroughALoopbackPortArrivesWholeAndInOrder) {
@@ -384,8 +388,9 @@ TEST_F(HostProcessTest, DebugOutputReachesTheMonitorWithATimeStampPerLine) {
         if (port != INVALID_HANDLE_VALUE) api.CloseHandle(port);
         return monitor.Out().find("wdmPortOpenInit()") != std::string::npos;
     })) << monitor.Err();
-    EXPECT_THAT(monitor.Out(),
-                testing::ContainsRegex("[0-9][0-9]:[0-9][0-9]:[0-9][0-9]\\.[0-9][0-9][0-9] .*VQ24SER>"));
+    EXPECT_THAT(
+        monitor.Out(),
+        testing::ContainsRegex("[0-9][0-9]:[0-9][0-9]:[0-9][0-9]\\.[0-9][0-9][0-9] .*VQ24SER>"));
     EXPECT_THAT(host.Err(), HasSubstr("wdmPortOpenInit()"));
     EXPECT_EQ(StopHost(), 0);
     EXPECT_EQ(monitor.Wait(kLong), 0);

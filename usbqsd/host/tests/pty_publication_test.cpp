@@ -58,7 +58,8 @@ protected:
     std::vector<RegisterAccess> UartWrites() const {
         std::vector<RegisterAccess> writes;
         for (const RegisterAccess& access : chip_.Trace()) {
-            if (access.uart == 1 && access.op == RegisterAccess::Op::Write) writes.push_back(access);
+            if (access.uart == 1 && access.op == RegisterAccess::Op::Write)
+                writes.push_back(access);
         }
         return writes;
     }
@@ -133,9 +134,8 @@ TEST_F(PtyPublicationTest, APortIsLentOnlyWhileNoProgramHasItsLinkOpen) {
     {
         SerialProgram program(run_dir_ / "COM2");
         ASSERT_GE(program.Fd(), 0);
-        ASSERT_TRUE(WaitUntil(kLong, [&] {
-            return publisher_->Lend("COM2") == LendResult::InUse;
-        }));
+        ASSERT_TRUE(
+            WaitUntil(kLong, [&] { return publisher_->Lend("COM2") == LendResult::InUse; }));
     }
     EXPECT_TRUE(WaitUntil(kLong, [&] { return publisher_->Lend("COM2") == LendResult::Lent; }));
     EXPECT_FALSE(machine_.Ports().IsOpen("COM2"));

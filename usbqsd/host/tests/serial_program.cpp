@@ -42,7 +42,8 @@ void SerialProgram::Close() {
 bool SerialProgram::SetLine(unsigned rate, int bits, char parity, int stop, bool rts_cts) {
     platform::tty::Termios2 settings;
     if (!platform::tty::GetTermios2(fd_, settings)) return false;
-    settings.cflag &= ~static_cast<std::uint32_t>(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS);
+    settings.cflag &=
+        ~static_cast<std::uint32_t>(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS);
     static constexpr std::uint32_t kSizes[] = {CS5, CS6, CS7, CS8};
     settings.cflag |= kSizes[bits - 5] | CREAD | CLOCAL;
     if (parity != 'N') settings.cflag |= PARENB;
