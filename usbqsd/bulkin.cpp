@@ -62,7 +62,7 @@ void DropInFlowLines(PDO_CONTEXT* port) {
             port->SyncShadow[kRegMcr] = static_cast<UCHAR>(ReadRegister(port, kRegMcr) & ~lines);
         }
     }
-    port->HSFlag |= HS_LINES_DROPPED;
+    SetHsFlags(port, HS_LINES_DROPPED);
 }
 
 void RaiseInFlowLines(PDO_CONTEXT* port) {
@@ -73,14 +73,14 @@ void RaiseInFlowLines(PDO_CONTEXT* port) {
             port->SyncShadow[kRegMcr] = static_cast<UCHAR>(ReadRegister(port, kRegMcr) | lines);
         }
     }
-    port->HSFlag &= static_cast<UCHAR>(~HS_LINES_DROPPED);
+    ClearHsFlags(port, HS_LINES_DROPPED);
 }
 
 // One received byte through the line discipline.
 void ReceiveByte(PDO_CONTEXT* port, UCHAR c, UCHAR errors) {
     PORT_INFO* record = port->PortInfo;
     const DCB& dcb = record->Dcb;
-    if (record->QInCount >= record->QInSize || (port->RxState & RX_EOF_SEEN)) {
+    if (record->QInCount >= record->QInSize || (RxStateBits(port) & RX_EOF_SEEN)) {
         record->CommError |= CE_RXOVER;
         VQ_WARNING("OVERRUN error .. \n");
         return;
@@ -92,23 +92,22 @@ void ReceiveByte(PDO_CONTEXT* port, UCHAR c, UCHAR errors) {
         c &= port->DataMask;
         if (c == 0 && (dcb.BitMask & fNullStrip)) return;
         if (!(dcb.BitMask & fBinary) && c == dcb.EofChar) {
-            port->RxState |= RX_EOF_SEEN;
+            SetRxState(port, RX_EOF_SEEN);
             return;
         }
         if (dcb.BitMask & fOutX) {
             if (c == dcb.XoffChar) {
                 VQ_TRACE("Xoff received .. \n");
-                port->HSFlag |= HS_XOFF_RECEIVED;
+                SetHsFlags(port, HS_XOFF_RECEIVED);
                 if ((dcb.BitMask & kHandshakeModes) && record->QInCount <= dcb.XonLim) {
-                    port->HSFlag &=
-                        static_cast<UCHAR>(~(HS_XON_DUE | HS_XOFF_RECEIVED | HS_XOFF_SENT));
+                    ClearHsFlags(port, HS_XON_DUE | HS_XOFF_RECEIVED | HS_XOFF_SENT);
                     ForceOut(port, dcb.XonChar);
                 }
                 return;
             }
             if (c == dcb.XonChar) {
                 VQ_TRACE("Xon received .. \n");
-                port->HSFlag &= static_cast<UCHAR>(~HS_XOFF_RECEIVED);
+                ClearHsFlags(port, HS_XOFF_RECEIVED);
                 KickTx(port);
                 return;
             }
@@ -121,23 +120,30 @@ void ReceiveByte(PDO_CONTEXT* port, UCHAR c, UCHAR errors) {
     record->QInPut = record->QInPut + 1 == record->QInSize ? 0 : record->QInPut + 1;
     KIRQL irql = KfAcquireSpinLock(&port->PortLock);
     const ULONG count = ++record->QInCount;
-    KfReleaseSpinLock(&port->PortLock, irql);
-
-    if (count >= port->XoffThreshold && !(port->HSFlag & (HS_LINES_DROPPED | HS_XOFF_SENT))) {
-        if (port->InFlowLines != 0) DropInFlowLines(port);
-        if (dcb.BitMask & fInX) {
-            port->HSFlag |= HS_XOFF_SENT;
-            ForceOut(port, dcb.XoffChar);
-        }
-        // The read port function may have emptied the queue while the lines were being
-        // dropped (several register accesses) and found nothing to release then.
-        if (record->QInCount <= dcb.XonLim) SendXon(port);
-    }
+    bool notify = false;
     if (count >= port->ReadTrigger) {
-        if (!NotifyBitsSet(port, kReceiveNotified)) CallNotifyProc(port, kNotifyReceive);
+        notify = ClaimNotifyBits(port, kReceiveNotified);
     } else {
         ClearNotifyBits(port, kReceiveNotified);
     }
+    KfReleaseSpinLock(&port->PortLock, irql);
+
+    if (count >= port->XoffThreshold && !(HsFlags(port) & (HS_LINES_DROPPED | HS_XOFF_SENT))) {
+        if (port->InFlowLines != 0) DropInFlowLines(port);
+        if (dcb.BitMask & fInX) {
+            SetHsFlags(port, HS_XOFF_SENT);
+            ForceOut(port, dcb.XoffChar);
+        }
+        // The read port function may have emptied the queue while the lines were being
+        // dropped (several register accesses) and found nothing to release then. The count
+        // is read under the lock it is lowered under: a read that finished before this
+        // look sees the flags set above, one that did not is seen here.
+        irql = KfAcquireSpinLock(&port->PortLock);
+        const bool emptied = record->QInCount <= dcb.XonLim;
+        KfReleaseSpinLock(&port->PortLock, irql);
+        if (emptied) SendXon(port);
+    }
+    if (notify) CallNotifyProc(port, kNotifyReceive);
 }
 
 }  // namespace
@@ -243,16 +249,16 @@ NTSTATUS StopReadPipePolling(PDO_CONTEXT* port) {
 
 void ForceOut(PDO_CONTEXT* port, UCHAR character) {
     if (port->WriteStop) return;
-    port->ForceOutChar = character;
+    WriteUCharRelease(&port->ForceOutChar, character);
     KickTx(port);
 }
 
 void SendXon(PDO_CONTEXT* port) {
-    if (!(port->HSFlag & (HS_LINES_DROPPED | HS_XOFF_SENT))) return;
+    if (!(HsFlags(port) & (HS_LINES_DROPPED | HS_XOFF_SENT))) return;
     if (port->InFlowLines != 0) RaiseInFlowLines(port);
-    if (port->HSFlag & HS_XOFF_SENT) {
-        port->HSFlag &= static_cast<UCHAR>(~HS_XOFF_SENT);
-        port->HSFlag |= HS_XON_DUE;
+    if (HsFlags(port) & HS_XOFF_SENT) {
+        SetHsFlags(port, HS_XON_DUE);
+        ClearHsFlags(port, HS_XOFF_SENT);
         KickTx(port);
     }
 }

@@ -30,8 +30,8 @@ void RequestWorker(PDO_CONTEXT* port) {
 
 // Something waits to be sent: queued data or a due special character.
 BOOLEAN TransmitDue(const PDO_CONTEXT* port) {
-    return port->PortInfo->QOutCount != 0 || (port->HSFlag & HS_XON_DUE) ||
-           (port->RxState & RX_IMMEDIATE_DUE) || port->ForceOutChar != 0;
+    return port->PortInfo->QOutCount != 0 || (HsFlags(port) & HS_XON_DUE) ||
+           (RxStateBits(port) & RX_IMMEDIATE_DUE) || ReadUCharAcquire(&port->ForceOutChar) != 0;
 }
 
 // The free write packet, its request ready for another submission; null while the packet
@@ -92,23 +92,22 @@ void WritePacketWorkitem(PVOID context) {
 
 ULONG CheckReadyToTransmit(PDO_CONTEXT* port) {
     const DCB& dcb = DcbOf(port);
-    const UCHAR h = port->HSFlag;
+    const UCHAR h = HsFlags(port);
     const ULONG mode = dcb.BitMask & kHandshakeModes;
     if (h & kAllHolds) return 0;
     if (mode == 0 && (h & (HS_XON_DUE | HS_HOLD_DATA))) {
-        port->HSFlag &= static_cast<UCHAR>(~(HS_XON_DUE | HS_XOFF_SENT));
+        ClearHsFlags(port, HS_XON_DUE | HS_XOFF_SENT);
         ScheduleWriteSpecialChar(port, dcb.XonChar);
         return 0;
     }
     if (h & kDataHolds) return 0;
-    if (port->RxState & RX_IMMEDIATE_DUE) {
-        port->RxState &= static_cast<USHORT>(~RX_IMMEDIATE_DUE);
+    if (TakeRxState(port, RX_IMMEDIATE_DUE)) {
         ScheduleWriteSpecialChar(port, port->ImmediateChar);
         return 0;
     }
-    if (port->ForceOutChar != 0) {
-        const UCHAR c = port->ForceOutChar;
-        port->ForceOutChar = 0;
+    if (const auto c = static_cast<UCHAR>(
+            InterlockedExchange8(reinterpret_cast<CHAR volatile*>(&port->ForceOutChar), 0));
+        c != 0) {
         ScheduleWriteSpecialChar(port, c);
         return 0;
     }
@@ -122,7 +121,7 @@ ULONG CheckReadyToTransmit(PDO_CONTEXT* port) {
     const ULONG count = port->CharCount++;
     if (count == dcb.XonLim) {
         port->CharCount = 0;
-        port->HSFlag |= HS_XOFF_RECEIVED;
+        SetHsFlags(port, HS_XOFF_RECEIVED);
         ScheduleWriteSpecialChar(port, dcb.XoffChar);
         return 0;
     }
@@ -149,14 +148,14 @@ void FillinWritePacket(COMMON_PACKET* packet) {
 
     const KIRQL irql = KfAcquireSpinLock(&port->PortLock);
     record->QOutCount -= n;
+    const bool notify =
+        record->QOutCount < port->WriteTrigger && ClaimNotifyBits(port, kTransmitNotified);
     KfReleaseSpinLock(&port->PortLock, irql);
     record->QOutGet = n - first != 0 ? n - first : record->QOutGet + n;
     if (record->QOutGet == record->QOutSize) record->QOutGet = 0;
 
     SetDetectedEvents(port, EV_TXCHARS);
-    if (record->QOutCount < port->WriteTrigger && !NotifyBitsSet(port, kTransmitNotified)) {
-        CallNotifyProc(port, kNotifyTransmit);
-    }
+    if (notify) CallNotifyProc(port, kNotifyTransmit);
 }
 
 NTSTATUS ScheduleWriteBulkPipe(PDO_CONTEXT* port, COMMON_PACKET* packet) {

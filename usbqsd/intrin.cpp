@@ -199,10 +199,10 @@ void ProcessMSR(PDO_CONTEXT* port) {
     if (required == 0) {
         KickTx(port);
     } else if ((msr & required) == required) {
-        port->HSFlag &= static_cast<UCHAR>(~(HS_LINES_MISSING | HS_INITIAL_BLOCK));
+        ClearHsFlags(port, HS_LINES_MISSING | HS_INITIAL_BLOCK);
         if (port->PortInfo != nullptr && port->PortInfo->QOutCount != 0) KickTx(port);
     } else {
-        port->HSFlag |= HS_LINES_MISSING;
+        SetHsFlags(port, HS_LINES_MISSING);
     }
     port->InProcessMsr = 0;
 }

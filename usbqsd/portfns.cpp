@@ -69,8 +69,8 @@ ULONG QueueStatusWord(const PDO_CONTEXT* port, const PORT_INFO* record) {
     ULONG word = 0;
     if (missing & MSR_CTS) word |= kCtsHold;
     if (missing & MSR_DSR) word |= kDsrHold;
-    return word | (port->HSFlag & (HS_XOFF_RECEIVED | HS_XOFF_SENT)) |
-           (port->RxState & (RX_EOF_SEEN | RX_IMMEDIATE_DUE));
+    return word | (HsFlags(port) & (HS_XOFF_RECEIVED | HS_XOFF_SENT)) |
+           (RxStateBits(port) & (RX_EOF_SEEN | RX_IMMEDIATE_DUE));
 }
 
 void FillQueueStatus(const PDO_CONTEXT* port, const PORT_INFO* record, ULONG status[3]) {
@@ -291,7 +291,7 @@ BOOLEAN wdmPortTransmitChar(PORT_INFO* record, UCHAR character) {
     PDO_CONTEXT* port = PortOf(record);
     if (IsClosed(port)) return FALSE;
     port->ImmediateChar = character;
-    port->RxState |= RX_IMMEDIATE_DUE;
+    SetRxState(port, RX_IMMEDIATE_DUE);
     KickTx(port);
     VQ_TRACE("<===== wdmPortTransmitChar()\n");
     return TRUE;
@@ -382,10 +382,10 @@ BOOLEAN wdmPortEscapeFunction(PORT_INFO* record, ULONG function, ULONG_PTR argum
         case 7:
             return TRUE;
         case 1:
-            port->HSFlag |= HS_XOFF_RECEIVED;
+            SetHsFlags(port, HS_XOFF_RECEIVED);
             return TRUE;
         case 2:
-            port->HSFlag &= ~HS_XOFF_RECEIVED;
+            ClearHsFlags(port, HS_XOFF_RECEIVED);
             KickTx(port);
             return TRUE;
         case 3:
@@ -403,11 +403,11 @@ BOOLEAN wdmPortEscapeFunction(PORT_INFO* record, ULONG function, ULONG_PTR argum
             VQ_TRACE("Escape GETCOMBASEIRQx: returning 0.\n");
             return TRUE;
         case 12:
-            port->HSFlag |= HS_BREAK;
+            SetHsFlags(port, HS_BREAK);
             ChangeUartBits(port, kRegLcr, LCR_BREAK, true);
             return TRUE;
         case 13:
-            port->HSFlag &= ~HS_BREAK;
+            ClearHsFlags(port, HS_BREAK);
             ChangeUartBits(port, kRegLcr, LCR_BREAK, false);
             return TRUE;
         case 16:
@@ -439,20 +439,21 @@ BOOLEAN wdmPortPurge(PORT_INFO* record, ULONG which) {
     if (port == nullptr) return FALSE;
     record->LastError = 0;
     if (which == 0) {
-        ULONG had = 0;
+        bool notify = false;
         {
             PortLockGuard lock(port);
-            had = record->QOutCount;
+            notify = record->QOutCount != 0 && port->WriteTrigger != 0;
             record->QOutCount = record->QOutGet = record->QOutPut = 0;
+            if (notify) SetNotifyBits(port, kTransmitNotified);
         }
-        if (had != 0 && port->WriteTrigger != 0) CallNotifyProc(port, kNotifyTransmit);
+        if (notify) CallNotifyProc(port, kNotifyTransmit);
     } else if (which == 1) {
         {
             PortLockGuard lock(port);
             record->QInCount = record->QInGet = record->QInPut = 0;
+            ClearNotifyBits(port, kReceiveNotified);
         }
         SendXon(port);
-        ClearNotifyBits(port, kReceiveNotified);
     }
     VQ_TRACE("<===== wdmPortPurge()\n");
     return TRUE;

@@ -289,12 +289,12 @@ void SetInitialBlocking(PDO_CONTEXT* port) {
     QueuedRead(port, kRegMsr);
     const UCHAR msr = QueuedRead(port, kRegMsr);
     if (port->pMsrShadow != nullptr) *port->pMsrShadow = msr;
-    port->HSFlag = 0;
+    WriteUCharRelease(&port->HSFlag, 0);
     const UCHAR required = port->OutFlowLines;
     const BOOLEAN cts_alone =
         required == (MSR_CTS | MSR_DSR) && (msr & (MSR_CTS | MSR_DSR)) == MSR_CTS;
     if ((msr & required) != required && !cts_alone) {
-        port->HSFlag = HS_LINES_MISSING | HS_INITIAL_BLOCK;
+        SetHsFlags(port, HS_LINES_MISSING | HS_INITIAL_BLOCK);
     }
 }
 
@@ -382,7 +382,7 @@ NTSTATUS serStopDevice(PDO_CONTEXT* port) {
     record->QInGet = record->QInPut;
     KfReleaseSpinLock(&port->PortLock, irql);
     SendXon(port);
-    if (!(port->HSFlag & HS_INITIAL_BLOCK)) {
+    if (!(HsFlags(port) & HS_INITIAL_BLOCK)) {
         for (ULONG i = 0; i < kStopDrainTries && record->QOutCount != 0; ++i) {
             DelayMs(kStopDrainStepMs);
         }

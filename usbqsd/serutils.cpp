@@ -102,7 +102,6 @@ void NotifyNewEvents(PDO_CONTEXT* port, ULONG before) {
 }
 
 void CallNotifyProc(PDO_CONTEXT* port, ULONG code) {
-    SetNotifyBits(port, static_cast<UCHAR>(code));
     PNOTIFY_PROC routine = nullptr;
     ULONG data = 0;
     switch (code) {

@@ -84,11 +84,45 @@ inline void SetNotifyBits(PDO_CONTEXT* port, UCHAR bits) {
 inline void ClearNotifyBits(PDO_CONTEXT* port, UCHAR bits) {
     InterlockedAnd8(reinterpret_cast<CHAR volatile*>(&port->NotifyState), static_cast<CHAR>(~bits));
 }
+// Sets `bits`; true when none of them was set before. The receive and transmit marks are
+// claimed under PortLock together with the queue count they follow, and cleared under it
+// by whoever moves the count back across the trigger: a read or write that came between
+// the count and the mark would otherwise leave the next crossing unannounced.
+inline bool ClaimNotifyBits(PDO_CONTEXT* port, UCHAR bits) {
+    const auto before = static_cast<UCHAR>(InterlockedOr8(
+        reinterpret_cast<CHAR volatile*>(&port->NotifyState), static_cast<CHAR>(bits)));
+    return (before & bits) == 0;
+}
+// HSFlag and RxState too change on three threads at once (the port functions' caller, the
+// bus completions, the transmit worker): each change is one interlocked operation, so that
+// none undoes another's (a CTS that came back while the input lines were being raised must
+// not leave transmission held for good).
+inline UCHAR HsFlags(const PDO_CONTEXT* port) {
+    return ReadUCharAcquire(&port->HSFlag);
+}
+inline void SetHsFlags(PDO_CONTEXT* port, UCHAR bits) {
+    InterlockedOr8(reinterpret_cast<CHAR volatile*>(&port->HSFlag), static_cast<CHAR>(bits));
+}
+inline void ClearHsFlags(PDO_CONTEXT* port, UCHAR bits) {
+    InterlockedAnd8(reinterpret_cast<CHAR volatile*>(&port->HSFlag), static_cast<CHAR>(~bits));
+}
+inline USHORT RxStateBits(const PDO_CONTEXT* port) {
+    return ReadUShortAcquire(&port->RxState);
+}
+inline void SetRxState(PDO_CONTEXT* port, USHORT bits) {
+    InterlockedOr16(reinterpret_cast<SHORT volatile*>(&port->RxState), static_cast<SHORT>(bits));
+}
+// Clears `bits`; true when any of them was set.
+inline bool TakeRxState(PDO_CONTEXT* port, USHORT bits) {
+    const auto before = static_cast<USHORT>(InterlockedAnd16(
+        reinterpret_cast<SHORT volatile*>(&port->RxState), static_cast<SHORT>(~bits)));
+    return (before & bits) != 0;
+}
 // Masks the detected-events word with EventMask and calls the event notification when it
 // is enabled and a bit is set now that was not set in `before`.
 void NotifyNewEvents(PDO_CONTEXT* port, ULONG before);
 
-// Sets the code's NotifyState bit and calls the routine registered for the code.
+// Calls the routine registered for the code (the caller has marked it sent).
 void CallNotifyProc(PDO_CONTEXT* port, ULONG code);
 
 }  // namespace usbqsd

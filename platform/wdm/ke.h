@@ -139,6 +139,15 @@ inline CHAR InterlockedOr8(CHAR volatile* target, CHAR bits) {
 inline CHAR InterlockedAnd8(CHAR volatile* target, CHAR bits) {
     return __atomic_fetch_and(target, bits, __ATOMIC_SEQ_CST);
 }
+inline SHORT InterlockedOr16(SHORT volatile* target, SHORT bits) {
+    return __atomic_fetch_or(target, bits, __ATOMIC_SEQ_CST);
+}
+inline SHORT InterlockedAnd16(SHORT volatile* target, SHORT bits) {
+    return __atomic_fetch_and(target, bits, __ATOMIC_SEQ_CST);
+}
+inline CHAR InterlockedExchange8(CHAR volatile* target, CHAR value) {
+    return __atomic_exchange_n(target, value, __ATOMIC_SEQ_CST);
+}
 // Reads and writes of a value that another thread changes with the operations above.
 inline LONG ReadAcquire(LONG const volatile* source) {
     return __atomic_load_n(source, __ATOMIC_ACQUIRE);
@@ -150,6 +159,12 @@ inline UCHAR ReadUCharAcquire(UCHAR const volatile* source) {
     return __atomic_load_n(source, __ATOMIC_ACQUIRE);
 }
 inline void WriteUCharRelease(UCHAR volatile* destination, UCHAR value) {
+    __atomic_store_n(destination, value, __ATOMIC_RELEASE);
+}
+inline USHORT ReadUShortAcquire(USHORT const volatile* source) {
+    return __atomic_load_n(source, __ATOMIC_ACQUIRE);
+}
+inline void WriteUShortRelease(USHORT volatile* destination, USHORT value) {
     __atomic_store_n(destination, value, __ATOMIC_RELEASE);
 }
 inline PVOID InterlockedExchangePointer(PVOID volatile* target, PVOID value) {

@@ -3,12 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <memory>
 #include <string>
 
 #include "usbqsd/bulkout.h"
+#include "usbqsd/portfns.h"
 #include "usbqsd/serfns.h"
 #include "usbqsd/serutils.h"
 #include "usbqsd/tests/serial_fixture.h"
+#include "usbqsd/uart_registers.h"
+#include "usbqsd/usbutils.h"
 
 namespace usbqsd::testing {
 namespace {
@@ -300,6 +305,99 @@ TEST_F(DataPathTest, NotificationsFireOncePerCrossing) {
     EXPECT_EQ(count(kNotifyTransmit), 2);
     EXPECT_EQ(count(kNotifyReceive), 2);
     EXPECT_EQ(count(kNotifyEvent), 2);
+}
+
+// The chip as the bus sees it, with a look at each control request before the chip gets
+// it: what runs there runs while the driver waits for that request, as another thread of
+// the port's owner may.
+class WatchedChip final : public platform::usbsim::UsbDevice {
+public:
+    explicit WatchedChip(platform::usbsim::BridgeChip& chip) : chip_(chip) {}
+    std::function<void(const platform::usbsim::SetupPacket&)> on_control;
+
+    std::vector<std::uint8_t> DeviceDescriptor() const override { return chip_.DeviceDescriptor(); }
+    std::vector<std::uint8_t> ConfigurationDescriptor() const override {
+        return chip_.ConfigurationDescriptor();
+    }
+    platform::usbsim::TransferResult Control(const platform::usbsim::SetupPacket& setup,
+                                             std::span<const std::uint8_t> out_data) override {
+        if (on_control) on_control(setup);
+        return chip_.Control(setup, out_data);
+    }
+    platform::usbsim::TransferResult BulkOut(std::uint8_t endpoint,
+                                             std::span<const std::uint8_t> data) override {
+        return chip_.BulkOut(endpoint, data);
+    }
+    platform::usbsim::TransferResult BulkIn(std::uint8_t endpoint,
+                                            std::size_t max_length) override {
+        return chip_.BulkIn(endpoint, max_length);
+    }
+    platform::usbsim::TransferResult InterruptIn(std::uint8_t endpoint,
+                                                 std::size_t max_length) override {
+        return chip_.InterruptIn(endpoint, max_length);
+    }
+    bool Plugged() const override { return chip_.Plugged(); }
+    void SetChangeListener(std::function<void()> listener) override {
+        chip_.SetChangeListener(std::move(listener));
+    }
+    std::optional<std::int64_t> NextEventTick() override { return chip_.NextEventTick(); }
+
+private:
+    platform::usbsim::BridgeChip& chip_;
+};
+
+class WatchedDataPathTest : public SerialTest {
+protected:
+    void SetUp() override {
+        watched_ = std::make_unique<WatchedChip>(NewChip());
+        PlugSerialAdapter(*watched_);
+    }
+    void TearDown() override {
+        watched_->on_control = nullptr;  // it may name the test's locals
+        SerialTest::TearDown();
+    }
+    // Outlives the machine's shutdown in TearDown.
+    std::unique_ptr<WatchedChip> watched_;
+};
+
+TEST_F(WatchedDataPathTest, AReadWhileInputFlowControlStartsLeavesTheNextBytesAnnounced) {
+    static int notified;
+    notified = 0;
+    std::shared_ptr<TestPeer> peer = Chip().AttachTestPeer(Uart(3));
+    PORT_INFO& record = Open(3, 256);
+    ASSERT_EQ(SetDcb(
+                  3,
+                  [](DCB& d) {
+                      d.BitMask = fBinary | fRTSFlow;
+                      d.XoffLim = 156;  // RTS drops at 100 bytes
+                      d.XonLim = 20;
+                  },
+                  kChangeBitMask),
+              STATUS_SUCCESS);
+    Port(3)->ReadNotify = [](PORT_INFO*, ULONG, ULONG, ULONG) { ++notified; };
+    Port(3)->ReadTrigger = 1;
+    // The port's owner empties the queue while the driver is dropping RTS.
+    ULONG taken = 0;
+    bool armed = false;
+    watched_->on_control = [&](const platform::usbsim::SetupPacket& setup) {
+        if (armed && setup.request == kVendorWrite && setup.index == kRegMcr &&
+            !(setup.value & MCR_RTS)) {
+            UCHAR buffer[256];
+            armed = false;
+            EXPECT_TRUE(wdmPortRead(&record, buffer, sizeof buffer, &taken));
+        }
+    };
+    armed = true;
+    peer->Send(Pattern(100));
+    Run(200);
+    ASSERT_EQ(taken, 100u);
+    EXPECT_TRUE(peer->Rts()) << "released again: the queue is empty";
+
+    notified = 0;  // the owner has looked since and found nothing
+    peer->Send(Pattern(10));
+    Run(100);
+    EXPECT_EQ(record.QInCount, 10u);
+    EXPECT_EQ(notified, 1) << "bytes wait in the queue and the owner was not told";
 }
 
 TEST_F(DataPathTest, ShortWriteLosesItsTailAndTheNextDataStillGoesOut) {

@@ -51,7 +51,7 @@ BridgeChip& DriverTest::NewChip(ChipVariant variant) {
     return *chips_.back();
 }
 
-DeviceNode* DriverTest::Plug(BridgeChip& chip) {
+DeviceNode* DriverTest::Plug(platform::usbsim::UsbDevice& chip) {
     return machine_->Plug(chip);
 }
 

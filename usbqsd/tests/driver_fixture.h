@@ -39,7 +39,7 @@ protected:
     platform::usbsim::BridgeChip& NewChip(
         platform::usbsim::ChipVariant variant = platform::usbsim::ChipVariant::FourPort);
     // Plugs the chip in (enumeration, start, ports) and returns the adapter's node.
-    platform::wdm::DeviceNode* Plug(platform::usbsim::BridgeChip& chip);
+    platform::wdm::DeviceNode* Plug(platform::usbsim::UsbDevice& chip);
     void Unplug(platform::wdm::DeviceNode* adapter);
     // Loads the driver and plugs in one adapter of `variant`.
     platform::wdm::DeviceNode* PlugAdapter(

@@ -25,7 +25,12 @@ void SerialTest::TearDown() {
 
 void SerialTest::PlugSerialAdapter(platform::usbsim::ChipVariant variant) {
     if (machine_ == nullptr) LoadDriver();
-    adapter_ = Plug(NewChip(variant));
+    PlugSerialAdapter(NewChip(variant));
+}
+
+void SerialTest::PlugSerialAdapter(platform::usbsim::UsbDevice& device) {
+    if (machine_ == nullptr) LoadDriver();
+    adapter_ = Plug(device);
     ports_ = Ports(adapter_);
 }
 

@@ -29,6 +29,8 @@ protected:
     // creation order.
     void PlugSerialAdapter(
         platform::usbsim::ChipVariant variant = platform::usbsim::ChipVariant::FourPort);
+    // The same with the device that stands for the chip on the bus (Chip() behind it).
+    void PlugSerialAdapter(platform::usbsim::UsbDevice& device);
     platform::usbsim::BridgeChip& Chip() { return *chips_.back(); }
     PDO_CONTEXT* Port(int index) { return ports_.at(index); }
     // The port's UART number on the chip.
