@@ -334,13 +334,16 @@ TEST_F(HostProcessTest,
 }
 
 // A megabyte through a loopback port at the chip's highest rate with RTS/CTS handshake,
-// checked byte by byte; the reader may stall for seconds on the way.
+// checked byte by byte; the reader may stall for seconds on the way. It takes seconds; data
+// that stops moving for much longer than the stall fails the test (with the host's own
+// account) well before the test's time runs out.
 void Megabyte(SerialProgram& program, int stall_ms) {
     constexpr std::size_t kSize = 1 << 20;
+    constexpr int kStillMs = 15000;
     std::vector<std::uint8_t> pattern(kSize);
     for (std::size_t i = 0; i < kSize; ++i) pattern[i] = static_cast<std::uint8_t>(i * 7 + i / 251);
     std::atomic<bool> written = false;
-    std::thread writer([&] { written = program.Write(pattern, 10 * kLong); });
+    std::thread writer([&] { written = program.Write(pattern, 4 * kStillMs + stall_ms); });
     std::vector<std::uint8_t> received;
     while (received.size() < kSize) {
         if (stall_ms > 0 && received.size() >= kSize / 4) {
@@ -348,7 +351,7 @@ void Megabyte(SerialProgram& program, int stall_ms) {
             stall_ms = 0;
         }
         const std::vector<std::uint8_t> chunk =
-            program.Read(std::min<std::size_t>(65536, kSize - received.size()), kLong);
+            program.Read(std::min<std::size_t>(65536, kSize - received.size()), kStillMs);
         if (chunk.empty()) break;
         received.insert(received.end(), chunk.begin(), chunk.end());
     }
@@ -366,7 +369,9 @@ TEST_F(HostProcessTest, AMegabyteThroughALoopbackPortArrivesWholeAndInOrder) {
     SerialProgram program(Link("COM1"));
     ASSERT_TRUE(program.SetLine(6000000, 8, 'N', 1, true));
     Megabyte(program, 0);
+    ASSERT_FALSE(HasFailure()) << host.Err();
     Megabyte(program, 3000);
+    ASSERT_FALSE(HasFailure()) << host.Err();
     EXPECT_EQ(StopHost(), 0) << host.Err();
     EXPECT_THAT(host.Err(), Not(HasSubstr("line errors")));
 }
