@@ -140,13 +140,17 @@ void ScheduleWriteSpecialChar(PDO_CONTEXT* port, UCHAR character) {
 void FillinWritePacket(COMMON_PACKET* packet) {
     auto* port = static_cast<PDO_CONTEXT*>(packet->Context);
     PORT_INFO* record = port->PortInfo;
+    // The count is taken under the lock it was raised under, so that the queued bytes are
+    // seen too.
+    KIRQL irql = KfAcquireSpinLock(&port->PortLock);
     const ULONG n = std::min({port->TxPktSize, packet->DataLen, record->QOutCount});
+    KfReleaseSpinLock(&port->PortLock, irql);
     packet->Length = n;
     const ULONG first = std::min(n, record->QOutSize - record->QOutGet);
     std::memcpy(PacketData(packet), record->QOutAddr + record->QOutGet, first);
     std::memcpy(PacketData(packet) + first, record->QOutAddr, n - first);
 
-    const KIRQL irql = KfAcquireSpinLock(&port->PortLock);
+    irql = KfAcquireSpinLock(&port->PortLock);
     record->QOutCount -= n;
     const bool notify =
         record->QOutCount < port->WriteTrigger && ClaimNotifyBits(port, kTransmitNotified);

@@ -533,7 +533,12 @@ BOOLEAN wdmPortRead(PORT_INFO* record, PUCHAR buffer, ULONG count, PULONG read) 
     port->InPortRead = 1;
     record->LastError = 0;
     *read = 0;
-    const ULONG available = record->QInCount;
+    ULONG available = 0;
+    {
+        // Taken under the lock the bytes were counted under, so that they are seen too.
+        PortLockGuard lock(port);
+        available = record->QInCount;
+    }
     const ULONG n = count < available ? count : available;
     if (n != 0) {
         record->QInGet = CopyOutOfRing(record->QInAddr, record->QInSize, record->QInGet, buffer, n);
