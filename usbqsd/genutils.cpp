@@ -4,7 +4,7 @@
 
 namespace usbqsd {
 
-ULONG DebugFlags = 0x00FFFFFF;
+std::atomic<ULONG> DebugFlags = 0x00FFFFFF;
 
 ULONG DebugFlagsForLevel(ULONG level) {
     switch (level) {

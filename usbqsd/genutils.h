@@ -2,6 +2,8 @@
 // General helpers of the driver: debugger output by category, decimal text of numbers in
 // UTF-16, string comparison between the kernel's UTF-16 names and ASCII names, pool copies,
 // and the device names of the port objects.
+#include <atomic>
+
 #include "platform/wdm/wdm.h"
 
 namespace usbqsd {
@@ -15,8 +17,9 @@ inline constexpr ULONG DBG_PIPES_ON = 0x10000000;
 inline constexpr ULONG DBG_WARNING_ON = 0x20000000;
 inline constexpr ULONG DBG_ERROR_ON = 0x40000000;
 
-// The enabled categories (initially 0x00FFFFFF: none).
-extern ULONG DebugFlags;
+// The enabled categories (initially 0x00FFFFFF: none). Every port's open reads DebugLevel
+// anew while other ports' threads print.
+extern std::atomic<ULONG> DebugFlags;
 
 // DebugFlags for a DebugLevel value: 0 nothing, 1 errors and warnings, 2 errors,
 // 3 everything; any other level counts as 0.

@@ -41,7 +41,7 @@ void Resubmit(FDO_CONTEXT* fdo, COMMON_PACKET* packet) {
 
 void HandleCompletedStatus(FDO_CONTEXT* fdo, COMMON_PACKET* packet) {
     VQ_ASSERT(packet->Signature == STATUS_PACKET_SIG);
-    if (fdo->StatusStop) {
+    if (ReadUCharAcquire(&fdo->StatusStop)) {
         FreeStatusPacket(fdo, packet);
         return;
     }
@@ -78,7 +78,7 @@ NTSTATUS usbInitFdoContext(FDO_CONTEXT* fdo, const USBD_PIPE_INFORMATION* pipe) 
 }
 
 NTSTATUS StartStatusPipePolling(FDO_CONTEXT* fdo) {
-    fdo->StatusStop = 0;
+    WriteUCharRelease(&fdo->StatusStop, 0);
     for (ULONG i = 0; i < fdo->StatusMaxPolls; ++i) {
         COMMON_PACKET* packet =
             AllocCommonPacket(fdo, fdo, kStatusPacketBytes, &fdo->StatusPendingList,
@@ -95,12 +95,12 @@ NTSTATUS StartStatusPipePolling(FDO_CONTEXT* fdo) {
 
 NTSTATUS StopStatusPipePolling(FDO_CONTEXT* fdo) {
     VQ_TRACE("StopStatusPipePolling(): UsbStatusInProgressCount = %d\n",
-             fdo->UsbStatusInProgressCount);
-    fdo->StatusStop = 1;
+             ReadAcquire(&fdo->UsbStatusInProgressCount));
+    WriteUCharRelease(&fdo->StatusStop, 1);
     CancelPendingPackets(&fdo->StatusPendingList, &fdo->StatusLock);
     // The worker frees the cancelled reads; the adapter may not go away before it has.
-    for (ULONG i = 0; i < kStopWaitSteps &&
-                      (fdo->StatusWorkQueued != 0 || !ListEmpty(fdo, &fdo->StatusDoneList));
+    for (ULONG i = 0; i < kStopWaitSteps && (ReadAcquire(&fdo->StatusWorkQueued) != 0 ||
+                                             !ListEmpty(fdo, &fdo->StatusDoneList));
          ++i) {
         DelayMs(kStopWaitStepMs);
     }
