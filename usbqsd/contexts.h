@@ -137,9 +137,9 @@ struct PDO_CONTEXT {
     UCHAR NotifyState;    // which notifications are armed or sent (NotifyState bits)
     ULONG CharCount;      // packets sent since the last handshake character (ENQ/ETX modes)
     ULONG XoffThreshold;  // receive count that starts input flow control
-    USHORT RxState;       // RX_ bits
+    USHORT RxState;       // RX_ bits (SetRxState, TakeRxState: several threads change them)
     // Handshake state and values derived from the line settings.
-    UCHAR HSFlag;                // HS_ bits
+    UCHAR HSFlag;                // HS_ bits (SetHsFlags, ClearHsFlags: as RxState)
     UCHAR InFlowLines;           // MCR_DTR / MCR_RTS dropped for input flow control
     UCHAR OutFlowLines;          // MSR_CTS / MSR_DSR that transmission needs
     UCHAR ImmediateChar;         // the character TransmitChar asked for (RX_IMMEDIATE_DUE)
@@ -149,6 +149,7 @@ struct PDO_CONTEXT {
     UCHAR TimeoutLines;          // MSR_DCD / MSR_CTS / MSR_DSR with a time-out for writes
     UCHAR InfiniteTimeoutLines;  // those whose time-out is infinite
     UCHAR ForceOutChar;          // XON or XOFF to go out ahead of data, 0 when none
+                                 // (the transmit worker takes it with an exchange)
     // Re-entry markers.
     UCHAR InPortRead;
     UCHAR InPortWrite;
