@@ -2,6 +2,7 @@
 #include "platform/commapi/port_manager_comm_api.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "platform/commapi/port_dcb.h"
 #include "platform/wdm/dispatcher.h"
@@ -360,7 +361,10 @@ bool PortManagerCommApi::WaitCommEvent(HANDLE file, DWORD* events, DWORD timeout
         const std::int64_t wait = Remaining(deadline, port.NowMs());
         if (wait == 0) return Fail(ERROR_OPERATION_ABORTED);
         port.WaitFor(wait, [&] {
-            return (record.DetectedEvents & f->event_mask) != 0 || port.Removed() || abandoned_;
+            // The port driver or-s events into the word on its own threads.
+            const ULONG detected =
+                std::atomic_ref<ULONG>(record.DetectedEvents).load(std::memory_order_acquire);
+            return (detected & f->event_mask) != 0 || port.Removed() || abandoned_;
         });
     }
 }

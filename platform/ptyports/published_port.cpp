@@ -312,7 +312,9 @@ void PublishedPort::EndServing() {
 }
 
 std::size_t PublishedPort::TransmitRoom() {
-    if (port_ == nullptr || removed_) return 0;
+    if (port_ == nullptr) return 0;
+    std::lock_guard calls(calls_);
+    if (removed_) return 0;
     const PORT_INFO& record = port_->Record();
     return record.QOutSize - std::min(record.QOutCount, record.QOutSize);
 }
