@@ -122,7 +122,8 @@ inline bool TakeRxState(PDO_CONTEXT* port, USHORT bits) {
 // is enabled and a bit is set now that was not set in `before`.
 void NotifyNewEvents(PDO_CONTEXT* port, ULONG before);
 
-// Calls the routine registered for the code (the caller has marked it sent).
+// Calls the routine registered for the code; for receive and transmit the caller has
+// claimed the code's mark (ClaimNotifyBits) under the lock.
 void CallNotifyProc(PDO_CONTEXT* port, ULONG code);
 
 }  // namespace usbqsd

@@ -116,16 +116,23 @@ void Stream(std::vector<std::unique_ptr<SerialProgram>>& ports, std::size_t byte
     for (auto& thread : threads) thread.join();
 }
 
+// Bytes per second and the host's CPU per KB for `kilobytes` moved in all since the host
+// had used `cpu_before` seconds.
+void ReportThroughput(benchmark::State& state, double kilobytes, double cpu_before) {
+    state.SetBytesProcessed(static_cast<std::int64_t>(kilobytes * 1024));
+    state.counters["host_cpu_us_per_KB"] =
+        (LoopbackHost().CpuSeconds() - cpu_before) * 1e6 / kilobytes;
+}
+
 void PtyThroughput(benchmark::State& state) {
     auto ports = OpenPorts(static_cast<int>(state.range(0)));
     constexpr std::size_t kBytes = 256 * 1024;
     const double cpu_before = LoopbackHost().CpuSeconds();
     for (auto _ : state) Stream(ports, kBytes);
-    const double kilobytes = static_cast<double>(state.iterations()) *
-                             static_cast<double>(ports.size()) * kBytes / 1024.0;
-    state.SetBytesProcessed(static_cast<std::int64_t>(kilobytes * 1024));
-    state.counters["host_cpu_us_per_KB"] =
-        (LoopbackHost().CpuSeconds() - cpu_before) * 1e6 / kilobytes;
+    ReportThroughput(state,
+                     static_cast<double>(state.iterations()) * static_cast<double>(ports.size()) *
+                         kBytes / 1024.0,
+                     cpu_before);
 }
 BENCHMARK(PtyThroughput)
     ->Arg(1)
@@ -193,10 +200,8 @@ void SocketThroughput(benchmark::State& state) {
         }
         for (auto& thread : threads) thread.join();
     }
-    const double kilobytes = static_cast<double>(state.iterations()) * count * kBytes / 1024.0;
-    state.SetBytesProcessed(static_cast<std::int64_t>(kilobytes * 1024));
-    state.counters["host_cpu_us_per_KB"] =
-        (LoopbackHost().CpuSeconds() - cpu_before) * 1e6 / kilobytes;
+    ReportThroughput(state, static_cast<double>(state.iterations()) * count * kBytes / 1024.0,
+                     cpu_before);
 }
 BENCHMARK(SocketThroughput)
     ->Arg(1)
