@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -33,12 +34,14 @@ public:
         : dir_(fs::temp_directory_path() /
                ("usbqsd_bench_" + std::to_string(::getpid()) + (loopback ? "l" : "o"))) {
         fs::remove_all(dir_);
-        fs::create_directories(dir_);
+        // No on-board UART takes a number here: the ports are COM1 to COM4 on any machine.
+        fs::create_directories(dir_ / "no-serial-devices");
         process_ = std::make_unique<ChildProcess>(
             USBQSD_PATH,
             std::vector<std::string>{
                 "--run-dir", RunDir().string(), "--registry", (dir_ / "registry.db").string(),
-                "--simulate", loopback ? "quad:loopback,loopback,loopback,loopback" : "quad"},
+                "--serial-devices", (dir_ / "no-serial-devices").string(), "--simulate",
+                loopback ? "quad:loopback,loopback,loopback,loopback" : "quad"},
             dir_ / "host");
         WaitUntil(kLong, [&] {
             return fs::exists(RunDir() / "COM4") &&
@@ -180,10 +183,12 @@ void SocketThroughput(benchmark::State& state) {
     for (int i = 1; i <= count; ++i) ports.push_back(std::make_unique<SocketPort>(i));
     constexpr platform::commapi::DWORD kBytes = 256 * 1024;
     const double cpu_before = LoopbackHost().CpuSeconds();
+    // What came back, counted as it arrives: a read that ends early must not count as data.
+    std::atomic<std::uint64_t> received = 0;
     for (auto _ : state) {
         std::vector<std::thread> threads;
         for (auto& port : ports) {
-            threads.emplace_back([&port] {
+            threads.emplace_back([&port, &received] {
                 std::vector<char> out(kBytes, 0x5A), in(kBytes);
                 std::thread writer([&] {
                     platform::commapi::DWORD written = 0;
@@ -195,13 +200,16 @@ void SocketThroughput(benchmark::State& state) {
                        got != 0) {
                     total += got;
                 }
+                received += total;
                 writer.join();
             });
         }
         for (auto& thread : threads) thread.join();
     }
-    ReportThroughput(state, static_cast<double>(state.iterations()) * count * kBytes / 1024.0,
-                     cpu_before);
+    if (received != static_cast<std::uint64_t>(state.iterations()) * count * kBytes) {
+        state.SkipWithError("bytes missing");
+    }
+    ReportThroughput(state, static_cast<double>(received.load()) / 1024.0, cpu_before);
 }
 BENCHMARK(SocketThroughput)
     ->Arg(1)
