@@ -37,6 +37,10 @@ struct FDO_CONTEXT {
     PURB WakeFeatureUrb;     // the remote wake-up feature request in flight, or null
     PIRP WakeFeatureIrp;
     FAST_MUTEX PdoListMutex;  // guards PdoList and NumPDOs
+    // Held (a synchronization event, so the holder stays at PASSIVE_LEVEL for its register
+    // requests) over each read-modify-write of a device register that several ports share,
+    // so that ports programmed at the same time keep each other's bits.
+    KEVENT SharedRegisterLock;
     // Owned copies of the descriptors and of the selected interface's pipe list, from the
     // adapter's start to its removal.
     PUSB_DEVICE_DESCRIPTOR DeviceDescriptor;

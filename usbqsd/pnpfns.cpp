@@ -246,6 +246,7 @@ NTSTATUS PnPAddDevice(PDRIVER_OBJECT driver, PDEVICE_OBJECT pdo) {
     fdo->WakeFeatureIrp = nullptr;
     fdo->DevicePowerState = PowerDeviceD0;
     KeInitializeEvent(&fdo->PowerEvent, SynchronizationEvent, FALSE);
+    KeInitializeEvent(&fdo->SharedRegisterLock, SynchronizationEvent, TRUE);
     InitializeListHead(&fdo->PdoList);
     fdo->PhysicalDeviceObject = pdo;
     fdo->TopOfStackDeviceObject = IoAttachDeviceToDeviceStack(device, pdo);

@@ -46,6 +46,17 @@ void WriteDev(PDO_CONTEXT* port, USHORT reg, ULONG value) {
     Pause();
 }
 
+// A device register that several ports share (clock select, RxSAMP, ZLP enable): read and
+// written back with this port's bits `mine` replaced by `bits`, while no other port of the
+// adapter does the same.
+void UpdateSharedDev(PDO_CONTEXT* port, USHORT reg, UCHAR mine, ULONG bits) {
+    PKEVENT lock = &ParentOf(port)->SharedRegisterLock;
+    KeWaitForSingleObject(lock, Executive, KernelMode, FALSE, nullptr);
+    const UCHAR value = ReadDev(port, reg);
+    WriteDev(port, reg, (value & ~mine) | bits);
+    KeSetEvent(lock, IO_NO_INCREMENT, FALSE);
+}
+
 // Queued UART register steps; a queued read's value is there after its pause.
 void QueuedWrite(PDO_CONTEXT* port, USHORT reg, ULONG value) {
     MyWriteRegister(port, reg, static_cast<UCHAR>(value));
@@ -122,16 +133,16 @@ void WriteChipOptions(PDO_CONTEXT* port, const SettingsKey& key, DcrValues* v) {
 
     // The RxSAMP register holds two ports' nibbles.
     const ULONG sampling = key.Port(u"RxSAMP", 0);
-    const BOOLEAN low_nibble = n <= 2;
-    const UCHAR samp = ReadDev(port, RxSampReg(port));
-    WriteDev(port, RxSampReg(port),
-             low_nibble ? (samp & 0xF0) | sampling : (samp & 0x0F) | (sampling << 4));
+    if (n <= 2) {
+        UpdateSharedDev(port, RxSampReg(port), 0x0F, sampling);
+    } else {
+        UpdateSharedDev(port, RxSampReg(port), 0xF0, sampling << 4);
+    }
 
     WriteDev(port, ZlpReg(port), key.Port(u"ZLP", 0));
-    const ULONG zlp_bit = 1UL << (n - 1);
-    const UCHAR zlp_enable = ReadDev(port, kZlpEnableReg);
-    WriteDev(port, kZlpEnableReg,
-             (zlp_enable & ~zlp_bit) | ((key.Port(u"ZLP_ENABLE", 0) << (n - 1)) & zlp_bit));
+    const UCHAR zlp_bit = static_cast<UCHAR>(1U << (n - 1));
+    UpdateSharedDev(port, kZlpEnableReg, zlp_bit,
+                    (key.Port(u"ZLP_ENABLE", 0) << (n - 1)) & zlp_bit);
     WriteDev(port, Thr1Reg(port), key.Port(u"THR1", 0));
     WriteDev(port, Thr2Reg(port), key.Port(u"THR2", 0));
 
@@ -211,9 +222,8 @@ void WriteRate(PDO_CONTEXT* port, const SettingsKey& key, const DcrValues& v) {
 
     BOOLEAN clock_select_done = FALSE;
     if (port->ClockSelector == CLOCK_SELECTOR_6M) {
-        const UCHAR value = ReadDev(port, select);
-        WriteDev(port, select,
-                 (value & ~ClockSelectField(port)) | ClockSelectValue(port, kClockSelect6M));
+        UpdateSharedDev(port, select, ClockSelectField(port),
+                        ClockSelectValue(port, kClockSelect6M));
         clock_select_done = TRUE;
     } else if (port->ClockSelector != 0) {
         WriteDev(port, clock, (ReadDev(port, clock) & ~CLOCK_FIELD) | port->ClockSelector);
@@ -230,9 +240,7 @@ void WriteRate(PDO_CONTEXT* port, const SettingsKey& key, const DcrValues& v) {
     VQ_TRACE("\n Set the clk_mux_reg Value as: %x", clk_mux);
 
     if (!clock_select_done) {
-        const UCHAR value = ReadDev(port, select);
-        WriteDev(port, select,
-                 (value & ~ClockSelectField(port)) | ClockSelectValue(port, v.clk_sel));
+        UpdateSharedDev(port, select, ClockSelectField(port), ClockSelectValue(port, v.clk_sel));
     }
 
     VQ_TRACE("\n Setting the PLL M Value as: %x,\n Setting the PLL N Value : %x", v.pll_m, v.pll_n);

@@ -177,39 +177,47 @@ void SocketRoundTrip16(benchmark::State& state) {
 }
 BENCHMARK(SocketRoundTrip16)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
+// A handle is used from one thread at a time (as a synchronous Win32 handle), so each
+// port's program writes a block ahead and then reads the block before it back, on one
+// thread: the port's receive queue holds both.
+bool Echo(SocketPort& port, std::size_t bytes) {
+    constexpr platform::commapi::DWORD kBlock = 16 * 1024;
+    std::vector<char> out(kBlock, 0x5A), in(kBlock);
+    const auto write = [&] {
+        platform::commapi::DWORD written = 0;
+        return port.api.WriteFile(port.handle, out.data(), kBlock, &written) && written == kBlock;
+    };
+    const auto read = [&] {
+        platform::commapi::DWORD got = 0;
+        return port.api.ReadFile(port.handle, in.data(), kBlock, &got) && got == kBlock;
+    };
+    const std::size_t blocks = bytes / kBlock;
+    if (!write()) return false;
+    for (std::size_t sent = 1; sent < blocks; ++sent) {
+        if (!write() || !read()) return false;
+    }
+    return read();
+}
+
 void SocketThroughput(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
     std::vector<std::unique_ptr<SocketPort>> ports;
     for (int i = 1; i <= count; ++i) ports.push_back(std::make_unique<SocketPort>(i));
-    constexpr platform::commapi::DWORD kBytes = 256 * 1024;
+    constexpr std::size_t kBytes = 256 * 1024;
     const double cpu_before = LoopbackHost().CpuSeconds();
-    // What came back, counted as it arrives: a read that ends early must not count as data.
-    std::atomic<std::uint64_t> received = 0;
+    std::atomic<bool> whole = true;
     for (auto _ : state) {
         std::vector<std::thread> threads;
         for (auto& port : ports) {
-            threads.emplace_back([&port, &received] {
-                std::vector<char> out(kBytes, 0x5A), in(kBytes);
-                std::thread writer([&] {
-                    platform::commapi::DWORD written = 0;
-                    port->api.WriteFile(port->handle, out.data(), kBytes, &written);
-                });
-                platform::commapi::DWORD got = 0, total = 0;
-                while (total < kBytes &&
-                       port->api.ReadFile(port->handle, in.data() + total, kBytes - total, &got) &&
-                       got != 0) {
-                    total += got;
-                }
-                received += total;
-                writer.join();
+            threads.emplace_back([&port, &whole] {
+                if (!Echo(*port, kBytes)) whole = false;
             });
         }
         for (auto& thread : threads) thread.join();
     }
-    if (received != static_cast<std::uint64_t>(state.iterations()) * count * kBytes) {
-        state.SkipWithError("bytes missing");
-    }
-    ReportThroughput(state, static_cast<double>(received.load()) / 1024.0, cpu_before);
+    if (!whole) state.SkipWithError("bytes missing");
+    ReportThroughput(state, static_cast<double>(state.iterations()) * count * kBytes / 1024.0,
+                     cpu_before);
 }
 BENCHMARK(SocketThroughput)
     ->Arg(1)

@@ -129,6 +129,22 @@ TEST_F(PtyPublicationTest, TermiosSettingsReachTheChipAsTheDesignedRegisterSeque
     EXPECT_EQ(chip_.PeekUart(1).baud, 115200u);
 }
 
+// Two programs that set their lines at the same moment: each port's settings are programmed
+// on its own thread, and the two ports share the chip's clock select register (a field
+// each); neither may lose the other's field.
+TEST_F(PtyPublicationTest, PortsSetUpAtOnceKeepEachOthersClockSelection) {
+    SerialProgram one(run_dir_ / "COM1"), two(run_dir_ / "COM2");
+    ASSERT_GE(one.Fd(), 0);
+    ASSERT_GE(two.Fd(), 0);
+    ASSERT_TRUE(one.SetLine(6000000));
+    ASSERT_TRUE(two.SetLine(6000000));
+    // The divisor (1 at 6 Mbit/s) is written after the clock selection.
+    ASSERT_TRUE(
+        WaitUntil(kLong, [&] { return chip_.PeekUart(1).dll == 1 && chip_.PeekUart(2).dll == 1; }));
+    EXPECT_EQ(chip_.PeekUart(1).baud, 6000000u);
+    EXPECT_EQ(chip_.PeekUart(2).baud, 6000000u);
+}
+
 TEST_F(PtyPublicationTest, APortIsLentOnlyWhileNoProgramHasItsLinkOpen) {
     using platform::ptyports::LendResult;
     {
