@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <shared_mutex>
 #include <type_traits>
 
 #include "platform/wdm/dispatcher.h"
@@ -76,7 +77,7 @@ void Port::Close() {
     if (!open_) return;
     open_ = false;
     {
-        std::lock_guard closing(manager_.OpenLock());
+        std::shared_lock closing(manager_.OpenLock());
         Functions().Close(&slot_.record);
     }
     manager_.Forget(name_);

@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/vcomm/port_gate.h"
 #include "platform/vcomm/port_info.h"
 #include "platform/wdm/kernel.h"
 
@@ -106,11 +107,12 @@ public:
                                std::function<void()> on_notify = {});
     bool IsOpen(std::string_view com_name) const;
 
-    // Every open and close of a port runs under this lock. Whoever adds, removes, stops or
-    // starts port devices takes it too, so that no open or close runs into that work
-    // (a port driver starting a port whose device goes away meanwhile would work on a
-    // deleted device). It may be taken again by the thread that holds it.
-    std::recursive_mutex& OpenLock() { return open_lock_; }
+    // Every open of a port runs under this lock, and every close shared (closes run side
+    // by side). Whoever adds, removes, stops or starts port devices takes it too, so that
+    // no open or close runs into that work (a port driver starting a port whose device goes
+    // away meanwhile would work on a deleted device). It may be taken again by the thread
+    // that holds it.
+    PortGate& OpenLock() { return open_lock_; }
 
     wdm::Kernel& Kernel() { return kernel_; }
 
@@ -122,7 +124,7 @@ private:
     const std::string driver_block_;
     mutable std::mutex mutex_;
     std::set<std::string> open_;
-    std::recursive_mutex open_lock_;
+    PortGate open_lock_;
 };
 
 }  // namespace platform::vcomm
