@@ -81,7 +81,7 @@ void ReceiveByte(PDO_CONTEXT* port, UCHAR c, UCHAR errors) {
     PORT_INFO* record = port->PortInfo;
     const DCB& dcb = record->Dcb;
     if (record->QInCount >= record->QInSize || (RxStateBits(port) & RX_EOF_SEEN)) {
-        record->CommError |= CE_RXOVER;
+        AddCommErrors(record, CE_RXOVER);
         VQ_WARNING("OVERRUN error .. \n");
         return;
     }
@@ -209,7 +209,7 @@ void ProcessReadPacket(COMMON_PACKET* packet) {
     if (port->pLastReceiveTime != nullptr) *port->pLastReceiveTime = VMM_GetLastUpdatedSystemTime();
     const UCHAR errors = port->LatchedLsr;
     if (errors != 0) {
-        record->CommError |= errors & port->LsrErrorMask;
+        AddCommErrors(record, errors & port->LsrErrorMask);
         port->LatchedLsr = 0;
     }
     SetDetectedEvents(port, EV_RXCHAR);

@@ -326,8 +326,7 @@ BOOLEAN wdmPortClearError(PORT_INFO* record, ULONG status[3], PULONG errors) {
     PDO_CONTEXT* port = PortOf(record);
     if (port == nullptr) return FALSE;
     if (status != nullptr) FillQueueStatus(port, record, status);
-    *errors = record->CommError;
-    record->CommError = 0;
+    *errors = TakeCommErrors(record);
     record->LastError = 0;
     VQ_TRACE("<===== wdmPortClearError()\n");
     return TRUE;
@@ -492,7 +491,7 @@ BOOLEAN wdmPortWrite(PORT_INFO* record, const UCHAR* buffer, ULONG count, PULONG
     const UCHAR missing = port->TimeoutLines & static_cast<UCHAR>(~ModemShadow(port, record));
     ULONG n = 0;
     if (missing != 0) {
-        record->CommError |= TimeoutErrors(record->Dcb, missing);
+        AddCommErrors(record, TimeoutErrors(record->Dcb, missing));
     } else if (port->PortFlags & PF_TX_RING) {
         const ULONG space = record->QOutSize - record->QOutCount;
         n = count < space ? count : space;
@@ -513,7 +512,7 @@ BOOLEAN wdmPortWrite(PORT_INFO* record, const UCHAR* buffer, ULONG count, PULONG
     }
     if (missing == 0) {
         KickTx(port);
-        if (n < count) record->CommError |= CE_TXFULL;
+        if (n < count) AddCommErrors(record, CE_TXFULL);
     }
     *written = n;
     record->LastError = 0;
@@ -526,8 +525,9 @@ BOOLEAN wdmPortRead(PORT_INFO* record, PUCHAR buffer, ULONG count, PULONG read) 
     VQ_TRACE("=====> wdmPortRead() NumBToRead: %d\n", count);
     PDO_CONTEXT* port = PortOf(record);
     if (IsClosed(port)) return FALSE;
-    if ((port->PortFlags & PF_IGNORE_ERRORS) == 0 && record->CommError != 0) {
-        record->LastError = static_cast<LONG>(record->CommError);
+    const ULONG errors = CommErrors(record);
+    if ((port->PortFlags & PF_IGNORE_ERRORS) == 0 && errors != 0) {
+        record->LastError = static_cast<LONG>(errors);
         return FALSE;
     }
     port->InPortRead = 1;

@@ -384,7 +384,7 @@ NTSTATUS serStopDevice(PDO_CONTEXT* port) {
     PORT_INFO* record = port->PortInfo;
     if (record == nullptr) return STATUS_SUCCESS;
     port->PortFlags |= PF_DISCARD_INPUT;
-    record->CommError = 0;
+    TakeCommErrors(record);
     KIRQL irql = KfAcquireSpinLock(&port->PortLock);
     record->QInCount = 0;
     record->QInGet = record->QInPut;

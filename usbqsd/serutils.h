@@ -118,6 +118,20 @@ inline bool TakeRxState(PDO_CONTEXT* port, USHORT bits) {
         reinterpret_cast<SHORT volatile*>(&port->RxState), static_cast<SHORT>(~bits)));
     return (before & bits) != 0;
 }
+// The record's comm error word is or-ed into on the receive path (the read work item) and
+// by the port functions, and read and cleared by ClearError: each is one interlocked
+// operation, so that no error bit that comes between the read and the clear is lost.
+inline ULONG CommErrors(const PORT_INFO* record) {
+    return static_cast<ULONG>(
+        ReadAcquire(reinterpret_cast<LONG const volatile*>(&record->CommError)));
+}
+inline void AddCommErrors(PORT_INFO* record, ULONG bits) {
+    InterlockedOr(reinterpret_cast<LONG volatile*>(&record->CommError), static_cast<LONG>(bits));
+}
+inline ULONG TakeCommErrors(PORT_INFO* record) {
+    return static_cast<ULONG>(
+        InterlockedExchange(reinterpret_cast<LONG volatile*>(&record->CommError), 0));
+}
 // Masks the detected-events word with EventMask and calls the event notification when it
 // is enabled and a bit is set now that was not set in `before`.
 void NotifyNewEvents(PDO_CONTEXT* port, ULONG before);

@@ -95,7 +95,11 @@ bool PortManagerCommApi::ReadFile(HANDLE file, void* buffer, DWORD count, DWORD*
     *read = 0;
     vcomm::Port& port = *f->port;
     PORT_INFO& record = port.Record();
-    if (f->abort_on_error && record.CommError != 0) return Fail(ERROR_OPERATION_ABORTED);
+    // The port driver or-s errors into the word on its own threads.
+    if (f->abort_on_error &&
+        std::atomic_ref<ULONG>(record.CommError).load(std::memory_order_acquire) != 0) {
+        return Fail(ERROR_OPERATION_ABORTED);
+    }
 
     const COMMTIMEOUTS& t = f->timeouts;
     const std::int64_t start = port.NowMs();

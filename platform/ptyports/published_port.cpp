@@ -424,7 +424,11 @@ void PublishedPort::DiscardInput() {
 
 void PublishedPort::ClearErrors() {
     std::lock_guard calls(calls_);
-    if (removed_ || port_ == nullptr || port_->Record().CommError == 0) return;
+    // The port driver or-s errors into the word on its own threads.
+    if (removed_ || port_ == nullptr ||
+        std::atomic_ref<ULONG>(port_->Record().CommError).load(std::memory_order_acquire) == 0) {
+        return;
+    }
     ULONG errors = 0;
     port_->Functions().ClearError(&port_->Record(), nullptr, &errors);
     std::string what;
