@@ -1,7 +1,7 @@
 // usbqsd as a process, measured from outside as programs use it: a 16-byte round trip and
 // the throughput through loopback ports, on the pseudo-terminals and through the control
 // socket, one port and four at once, with the host's CPU time per KB moved; and the host's
-// CPU while idle with four ports published and none open.
+// CPU while idle with four ports published and none open, and how long it takes to stop.
 #include <benchmark/benchmark.h>
 #include <signal.h>
 #include <unistd.h>
@@ -51,9 +51,14 @@ public:
         std::this_thread::sleep_for(std::chrono::seconds(3));
     }
     ~Host() {
-        process_->Signal(SIGTERM);
-        process_->Wait(kLong);
+        if (status_ < 0) Stop();
         fs::remove_all(dir_);
+    }
+    // SIGTERM; the host's exit status.
+    int Stop() {
+        process_->Signal(SIGTERM);
+        status_ = process_->Wait(kLong);
+        return status_;
     }
     fs::path RunDir() const { return dir_ / "run"; }
     // The host's user and system CPU time so far, in seconds.
@@ -69,6 +74,7 @@ public:
 private:
     fs::path dir_;
     std::unique_ptr<ChildProcess> process_;
+    int status_ = -1;  // the exit status once stopped
 };
 
 Host& LoopbackHost() {
@@ -236,6 +242,17 @@ void IdleCpu(benchmark::State& state) {
     }
 }
 BENCHMARK(IdleCpu)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+// From SIGTERM to the end of a host with four ports published (goal: within 2 s, status 0).
+void StopTime(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        Host host(false);
+        state.ResumeTiming();
+        if (host.Stop() != 0) state.SkipWithError("exit status not 0");
+    }
+}
+BENCHMARK(StopTime)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
