@@ -2,7 +2,6 @@
 #include "platform/commapi/port_manager_comm_api.h"
 
 #include <algorithm>
-#include <atomic>
 
 #include "platform/commapi/port_dcb.h"
 #include "platform/wdm/dispatcher.h"
@@ -95,11 +94,7 @@ bool PortManagerCommApi::ReadFile(HANDLE file, void* buffer, DWORD count, DWORD*
     *read = 0;
     vcomm::Port& port = *f->port;
     PORT_INFO& record = port.Record();
-    // The port driver or-s errors into the word on its own threads.
-    if (f->abort_on_error &&
-        std::atomic_ref<ULONG>(record.CommError).load(std::memory_order_acquire) != 0) {
-        return Fail(ERROR_OPERATION_ABORTED);
-    }
+    if (f->abort_on_error && port.CommErrors() != 0) return Fail(ERROR_OPERATION_ABORTED);
 
     const COMMTIMEOUTS& t = f->timeouts;
     const std::int64_t start = port.NowMs();
@@ -365,10 +360,7 @@ bool PortManagerCommApi::WaitCommEvent(HANDLE file, DWORD* events, DWORD timeout
         const std::int64_t wait = Remaining(deadline, port.NowMs());
         if (wait == 0) return Fail(ERROR_OPERATION_ABORTED);
         port.WaitFor(wait, [&] {
-            // The port driver or-s events into the word on its own threads.
-            const ULONG detected =
-                std::atomic_ref<ULONG>(record.DetectedEvents).load(std::memory_order_acquire);
-            return (detected & f->event_mask) != 0 || port.Removed() || abandoned_;
+            return (port.DetectedEvents() & f->event_mask) != 0 || port.Removed() || abandoned_;
         });
     }
 }

@@ -424,11 +424,7 @@ void PublishedPort::DiscardInput() {
 
 void PublishedPort::ClearErrors() {
     std::lock_guard calls(calls_);
-    // The port driver or-s errors into the word on its own threads.
-    if (removed_ || port_ == nullptr ||
-        std::atomic_ref<ULONG>(port_->Record().CommError).load(std::memory_order_acquire) == 0) {
-        return;
-    }
+    if (removed_ || port_ == nullptr || port_->CommErrors() == 0) return;
     ULONG errors = 0;
     port_->Functions().ClearError(&port_->Record(), nullptr, &errors);
     std::string what;

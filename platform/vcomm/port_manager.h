@@ -49,6 +49,15 @@ public:
     // True once the port driver reported the port's device object removed.
     bool Removed() const { return removed_.load(); }
 
+    // Words of the record that the port driver or-s into on its own threads, read
+    // atomically: the comm errors not yet cleared, and the detected events.
+    ULONG CommErrors() {
+        return std::atomic_ref<ULONG>(slot_.record.CommError).load(std::memory_order_acquire);
+    }
+    ULONG DetectedEvents() {
+        return std::atomic_ref<ULONG>(slot_.record.DetectedEvents).load(std::memory_order_acquire);
+    }
+
     // Notifications received, per code (receive, transmit, event).
     std::uint32_t Notifications(ULONG code) const;
 
