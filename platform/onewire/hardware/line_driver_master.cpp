@@ -4,9 +4,8 @@
 #include <array>
 
 #include "platform/onewire/hardware/line_driver_commands.h"
-#include "platform/onewire/rom_code.h"
+#include "platform/onewire/hardware/line_driver_search.h"
 #include "platform/onewire/rom_commands.h"
-#include "platform/onewire/rom_search.h"
 
 namespace platform::onewire {
 namespace {
@@ -22,9 +21,10 @@ constexpr std::size_t kChunk = 128;
 // After a new rate: the chip's switch and the port's.
 constexpr int kRateSettleMs = 5;
 // How late the answer at a new rate may come: a port may take its new rate well after the
-// call that set it returned (a port that usbqsd publishes reaches its chip through the
-// driver's line settings sequence, some 0.4 s).
-constexpr int kNewRateAnswerMs = 1000;
+// call that set it returned, and hold what is written after it until then (a port that
+// usbqsd publishes reaches its chip through the driver's line settings sequence, about
+// 0.6 s, on a busy machine more).
+constexpr int kNewRateAnswerMs = 1500;
 // Long enough without power for an adapter fed from the port to start afresh.
 constexpr int kPowerDownMs = 100;
 
@@ -38,18 +38,22 @@ SerialLine::Status LineDriverMaster::BringUp(const std::filesystem::path& device
     device_ = device;
     const SerialLine::Status opened = port_.Open(device, kBaud);
     if (opened != SerialLine::Status::Ok) return opened;
-    if (ConfigureAtStart() && (baud <= kBaud || SwitchRate(baud) || BackToStart())) {
+    if (ConfigureAtStart(NewRateMs()) && (baud <= kBaud || SwitchRate(baud) || BackToStart())) {
         return SerialLine::Status::Ok;
     }
     Fail();
     return SerialLine::Status::Failed;
 }
 
-bool LineDriverMaster::ConfigureAtStart() {
+int LineDriverMaster::NewRateMs() const {
+    return port_.RateChanged() ? kNewRateAnswerMs : 0;
+}
+
+bool LineDriverMaster::ConfigureAtStart(int extra_ms) {
     // A chip that missed the break (a port that cannot send one) may have been in the
     // middle of a data block and answer wrongly once; one that does not answer is not
     // asked again.
-    Answer answer = Configure();
+    Answer answer = Configure(extra_ms);
     if (answer == Answer::Wrong) answer = Configure();
     return answer == Answer::Right;
 }
@@ -78,11 +82,11 @@ bool LineDriverMaster::RateReadBack(int extra_ms) {
     if (rate == kRates.end()) return false;
     std::vector<std::uint8_t> out;
     Mode(out, false);
-    out.push_back(kReadRate);
+    out.push_back(ReadOf(kRateParameter));
     std::array<std::uint8_t, 1> answer{};
     return port_.Write(out, TimeoutFor(out.size())) &&
            port_.Read(answer, TimeoutFor(1) + extra_ms) == SerialLine::ReadResult::Ok &&
-           answer[0] == (kRateParameter | rate->value << 1);
+           answer[0] == ReadAnswer(rate->value);
 }
 
 bool LineDriverMaster::Alive() {
@@ -91,11 +95,11 @@ bool LineDriverMaster::Alive() {
 
 bool LineDriverMaster::BackToStart() {
     // The break of the set-up brings a chip at another rate back to 9600.
-    if (port_.SetBaud(kBaud) && ConfigureAtStart()) return true;
+    if (port_.SetBaud(kBaud) && ConfigureAtStart(NewRateMs())) return true;
     // Not one that took no break: without power for a moment it starts afresh.
     port_.Close();
     clock_.SleepFor(kPowerDownMs);
-    return port_.Open(device_, kBaud) == SerialLine::Status::Ok && ConfigureAtStart();
+    return port_.Open(device_, kBaud) == SerialLine::Status::Ok && ConfigureAtStart(NewRateMs());
 }
 
 bool LineDriverMaster::SetSpeed(BusSpeed speed) {
@@ -113,23 +117,23 @@ bool LineDriverMaster::WrongAnswer() {
     return Fail();
 }
 
-LineDriverMaster::Answer LineDriverMaster::Configure() {
+LineDriverMaster::Answer LineDriverMaster::Configure(int extra_ms) {
     if (!port_.Break(kBreakMs)) return Answer::None;
     port_.DiscardInput();
     // 0xE3 brings a chip that missed the break back from data mode. The reset is the
     // timing byte of a chip that was reset; one that was not answers it.
     const std::vector<std::uint8_t> out = {kCommandMode,     kReset,        kPulldownSlewRate,
                                            kWriteOneLowTime, kSampleOffset, kBitOne};
-    const std::array<std::uint8_t, 3> configured = {kPulldownSlewRate & 0xFE,
-                                                    kWriteOneLowTime & 0xFE, kSampleOffset & 0xFE};
+    const std::array<std::uint8_t, 3> configured = {
+        WriteAnswer(kPulldownSlewRate), WriteAnswer(kWriteOneLowTime), WriteAnswer(kSampleOffset)};
     std::array<std::uint8_t, 5> answer{};
     if (!port_.Write(out, TimeoutFor(out.size())) ||
-        port_.Read(std::span(answer).first(4), TimeoutFor(out.size())) !=
+        port_.Read(std::span(answer).first(4), TimeoutFor(out.size()) + extra_ms) !=
             SerialLine::ReadResult::Ok) {
         return Answer::None;
     }
     std::span<const std::uint8_t> tail = std::span(answer).first(4);
-    if ((answer[0] & kResetAnswerMask) == kResetAnswer) {
+    if (ResetResult(answer[0])) {
         if (port_.Read(std::span(answer).subspan(4, 1), TimeoutFor(1)) !=
             SerialLine::ReadResult::Ok) {
             return Answer::Wrong;
@@ -139,7 +143,7 @@ LineDriverMaster::Answer LineDriverMaster::Configure() {
     data_mode_ = false;
     chip_speed_ = BusSpeed::Standard;
     const bool right = std::equal(configured.begin(), configured.end(), tail.begin()) &&
-                       (tail[3] & kBitAnswerMask) == (kBitOne & kBitAnswerMask);
+                       IsBitAnswer(kBitOne, tail[3]);
     return right ? Answer::Right : Answer::Wrong;
 }
 
@@ -170,18 +174,12 @@ LineReset LineDriverMaster::Reset() {
     chip_speed_ = speed_;
     std::array<std::uint8_t, 1> answer{};
     if (!Exchange(out, answer)) return LineReset::AdapterFailed;
-    if ((answer[0] & kResetAnswerMask) != kResetAnswer) {
+    const std::optional<LineReset> result = ResetResult(answer[0]);
+    if (!result) {
         WrongAnswer();
         return LineReset::AdapterFailed;
     }
-    switch (answer[0] & 0x03) {
-        case kResetShorted:
-            return LineReset::Shorted;
-        case kResetNoPresence:
-            return LineReset::NoPresence;
-        default:
-            return LineReset::Presence;
-    }
+    return *result;
 }
 
 bool LineDriverMaster::Touch(std::span<std::uint8_t> bytes) {
@@ -213,12 +211,7 @@ std::optional<Rom> LineDriverMaster::Search(const Rom& path, int last_discrepanc
     Mode(out, false);
     out.push_back(kAcceleratorOn | SpeedBits());
     Mode(out, true);
-    std::array<std::uint8_t, kSearchBytes> slots{};
-    for (int bit = 1; bit <= 64; ++bit) {
-        if (PreferredBranch(path, last_discrepancy, bit)) {
-            slots[(bit - 1) / 4] |= static_cast<std::uint8_t>(2u << (2 * ((bit - 1) % 4)));
-        }
-    }
+    SearchBytes slots = SearchRequest(path, last_discrepancy);
     for (std::uint8_t byte : slots) {
         out.push_back(byte);
         if (byte == kCommandMode) out.push_back(byte);
@@ -232,16 +225,7 @@ std::optional<Rom> LineDriverMaster::Search(const Rom& path, int last_discrepanc
         return std::nullopt;
     }
 
-    Rom found{};
-    last_zero = 0;
-    for (int bit = 1; bit <= 64; ++bit) {
-        const int shift = 2 * ((bit - 1) % 4);
-        const bool disagreed = ((slots[(bit - 1) / 4] >> shift) & 1) != 0;
-        const bool taken = ((slots[(bit - 1) / 4] >> (shift + 1)) & 1) != 0;
-        if (disagreed && !taken) last_zero = bit;
-        SetRomBit(found, bit - 1, taken);
-    }
-    return found;
+    return SearchResult(slots, last_zero);
 }
 
 }  // namespace platform::onewire

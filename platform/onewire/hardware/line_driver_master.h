@@ -43,9 +43,13 @@ public:
 
 private:
     enum class Answer { Right, Wrong, None };
-    Answer Configure();
+    // The first answer may take `extra_ms` longer than usual.
+    Answer Configure(int extra_ms = 0);
     // Both tries of Configure.
-    bool ConfigureAtStart();
+    bool ConfigureAtStart(int extra_ms);
+    // How much later than usual the first answer after the port's latest rate setting
+    // may come.
+    int NewRateMs() const;
     // Chip and port to `baud`; false at any sign of trouble.
     bool SwitchRate(int baud);
     // Whether the chip tells the rate the port runs at; its answer may take `extra_ms`

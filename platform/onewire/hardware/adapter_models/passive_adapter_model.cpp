@@ -8,18 +8,26 @@ using namespace passive_adapter;
 
 namespace {
 
+constexpr double kBitsPerChar = 10;  // start, eight data bits, stop
 // What comes back of a read slot in which a device held the line low.
 constexpr std::uint8_t kHeldLow = 0xF8;
 
 }  // namespace
 
 PassiveAdapterModel::PassiveAdapterModel(std::shared_ptr<EmulatedLine> line, ModelTiming timing)
-    : PtyPeer(timing), line_(std::move(line)) {
+    : PtyPeer(timing), line_(std::move(line)), pacer_(timing.Pacing()) {
     Start();
 }
 
 PassiveAdapterModel::~PassiveAdapterModel() {
     Stop();
+}
+
+void PassiveAdapterModel::OnPowerDown() {
+    line_->Reset();
+    slots_.clear();
+    bytes_since_reset_ = 0;
+    search_slots_ = 0;
 }
 
 void PassiveAdapterModel::OnReceived(std::span<const std::uint8_t> chars, int baud) {
@@ -39,6 +47,10 @@ void PassiveAdapterModel::OnReceived(std::span<const std::uint8_t> chars, int ba
     }
     if (fault == AdapterFault::Garbage) {
         for (std::uint8_t& c : echo) c = static_cast<std::uint8_t>(c * 7 + 0x35);
+    }
+    if (pacer_.On() && baud > 0) {  // each character comes back as it is sent
+        pacer_.WaitUntil(pacer_.Start() +
+                         kBitsPerChar * 1e6 / baud * static_cast<double>(chars.size()));
     }
     if (!echo.empty()) Send(echo, baud);
 }

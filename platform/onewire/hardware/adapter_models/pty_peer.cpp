@@ -6,8 +6,8 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <array>
+#include <cerrno>
 #include <cstdlib>
 #include <stdexcept>
 #include <vector>
@@ -55,6 +55,7 @@ PtyPeer::PtyPeer(ModelTiming timing) : timing_(timing) {
         throw std::runtime_error("pseudo-terminal slave cannot be opened");
     }
     ::cfmakeraw(&settings);
+    ::cfsetspeed(&settings, B9600);  // as a serial port starts
     ::tcsetattr(holder_, TCSANOW, &settings);
     // Answers nobody reads (no session open) must not block the peer.
     ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
@@ -106,6 +107,11 @@ void PtyPeer::Run(std::stop_token stop) {
     }
 }
 
+bool PtyPeer::HangsUpOnClose() const {
+    termios settings{};  // the slave's, as the program that closed it left them
+    return ::tcgetattr(master_, &settings) == 0 && (settings.c_cflag & HUPCL) != 0;
+}
+
 void PtyPeer::WatchOpens() {
     alignas(inotify_event) std::array<char, 4096> events{};
     for (;;) {
@@ -117,7 +123,8 @@ void PtyPeer::WatchOpens() {
                 ++opens_;
                 ++open_now_;
             }
-            if ((event->mask & IN_CLOSE) != 0 && open_now_ > 0 && --open_now_ == 0) {
+            if ((event->mask & IN_CLOSE) != 0 && open_now_ > 0 && --open_now_ == 0 &&
+                HangsUpOnClose()) {
                 received_at_power_up_ = received_.load();
                 first_char_tick_ = -1;
                 OnPowerDown();

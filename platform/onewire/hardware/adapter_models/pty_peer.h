@@ -4,30 +4,21 @@
 // character with the rate the program's port was set to when the peer read it, and its
 // answers arrive as garbage when the program's port is at another rate than the peer
 // sends at (as on a real line). A pty carries no break signal and no modem lines; the
-// peer sees the port opened and closed instead (the adapter is powered from the modem
-// lines while the port is open, and loses its power when the last one closes it).
+// peer sees the port opened and closed instead. The adapter is powered from DTR and RTS
+// while the port is open; when the last program closes it with HUPCL set (as it is by
+// default), a serial port drops both lines and keeps them low for its close delay, far
+// longer than the adapter bridges: the adapter loses its power. Without HUPCL the lines,
+// and the adapter's power, stay.
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <span>
 #include <thread>
 
+#include "platform/onewire/hardware/adapter_models/adapter_fault.h"
 #include "platform/onewire/hardware/adapter_models/model_timing.h"
 
 namespace platform::onewire::adapter_models {
-
-enum class AdapterFault {
-    None,
-    Silent,   // answers nothing (unplugged at the far end, or dead)
-    Garbage,  // answers with characters that make no sense
-    Shorted,  // the 1-Wire line is shorted
-    // The cable carries no more than 9600 baud: characters at higher rates arrive garbled
-    // both ways.
-    SlowLine,
-    // A line-driver adapter that keeps 9600 baud: it does not answer a rate change (an
-    // instrument acting as the adapter).
-    FixedRate,
-};
 
 class PtyPeer {
 public:
@@ -62,7 +53,7 @@ protected:
 
     // On the peer's thread: characters from the program, sent at `baud`.
     virtual void OnReceived(std::span<const std::uint8_t> chars, int baud) = 0;
-    // On the peer's thread: the last program that had the port open closed it.
+    // On the peer's thread: the last program that had the port open closed it with HUPCL.
     virtual void OnPowerDown() {}
     // Sends to the program at `baud`. A program switching its rate gets a moment to do
     // so; characters that still meet another rate arrive garbled.
@@ -73,6 +64,7 @@ protected:
 private:
     void Run(std::stop_token stop);
     void WatchOpens();
+    bool HangsUpOnClose() const;
 
     int master_ = -1;
     // The slave stays open on our side too, so that the master never sees a hang-up
