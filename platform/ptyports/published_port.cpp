@@ -32,6 +32,8 @@ constexpr ULONG kIgnoreErrorsOnReads = 20;
 constexpr ULONG kPurgeTransmit = 0, kPurgeReceive = 1;
 // The event of a transmit queue that ran empty.
 constexpr ULONG kTransmitQueueEmpty = 0x0004;
+// Escape functions of the port driver for the modem control lines.
+constexpr ULONG kSetRts = 3, kClearRts = 4, kSetDtr = 5, kClearDtr = 6;
 
 void Signal(int fd) {
     const std::uint64_t one = 1;
@@ -272,6 +274,7 @@ bool PublishedPort::OpenPort() {
         commapi::FromPortDcb(record.Dcb, false, &applied_);
     }
     port_ = std::move(port);
+    lines_dropped_ = false;  // the open raised them
     ApplySettings();
     return true;
 }
@@ -299,6 +302,7 @@ void PublishedPort::StartServing() {
     state_ = State::Serving;
     leaving_ = false;
     to_program_.clear();
+    if (lines_dropped_) SetModemLines(true);
     // What came while nobody had the link open is not the new program's.
     DiscardInput();
     ApplySettings();
@@ -309,6 +313,17 @@ void PublishedPort::EndServing() {
     leaving_ = false;
     to_program_.clear();
     DiscardInput();
+    tty::Termios2 settings;
+    if (terminal_->Settings(settings) && (settings.cflag & HUPCL) != 0) SetModemLines(false);
+}
+
+void PublishedPort::SetModemLines(bool on) {
+    std::lock_guard calls(calls_);
+    if (removed_ || port_ == nullptr) return;
+    PORT_INFO& record = port_->Record();
+    port_->Functions().EscapeFunction(&record, on ? kSetDtr : kClearDtr, 0, nullptr);
+    port_->Functions().EscapeFunction(&record, on ? kSetRts : kClearRts, 0, nullptr);
+    lines_dropped_ = !on;
 }
 
 std::size_t PublishedPort::TransmitRoom() {

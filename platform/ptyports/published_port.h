@@ -13,7 +13,8 @@
 //   once the data written before has left the transmit queue; tcflush empties the port's
 //   queues.
 // While no program has it open, what the port receives is discarded, as a closed serial
-// port's input is.
+// port's input is. As on a serial port, the last close of the link drops DTR and RTS when
+// the program's settings have HUPCL (the default), and the next open raises them again.
 //
 // The port can be lent to another user of the serial port manager (the control socket)
 // while no program has the link open; a program that opens the link meanwhile sees
@@ -89,6 +90,7 @@ private:
     void HangUp();
     void StartServing();
     void EndServing();
+    void SetModemLines(bool on);
     void ApplySettings();
     void FromProgram();
     void ToProgram();
@@ -110,7 +112,8 @@ private:
     std::unique_ptr<vcomm::Port> port_;
     commapi::DCB applied_;                  // what the port runs
     std::vector<std::uint8_t> to_program_;  // taken from the port, not yet read
-    bool leaving_ = false;  // the program closed the link; its output is still being taken
+    bool leaving_ = false;        // the program closed the link; its output is still being taken
+    bool lines_dropped_ = false;  // DTR and RTS, at the last close
 
     // Port functions and the port's removal exclude each other, so that no call is under
     // way once the port driver took the port back.

@@ -53,7 +53,7 @@ commapi::DCB DcbFromTermios(const tty::Termios2& settings, const commapi::DCB& c
 
 tty::Termios2 InitialTermios() {
     tty::Termios2 settings;
-    settings.cflag = CS8 | CREAD | CLOCAL;
+    settings.cflag = CS8 | CREAD | CLOCAL | HUPCL;
     settings.cc[VSTART] = 0x11;
     settings.cc[VSTOP] = 0x13;
     settings.cc[VMIN] = 1;

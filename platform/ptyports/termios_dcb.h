@@ -13,7 +13,8 @@ namespace platform::ptyports {
 commapi::DCB DcbFromTermios(const tty::Termios2& settings, const commapi::DCB& current);
 
 // The settings of a port nobody has set yet: raw, 9600 bit/s, 8 data bits, no parity, one
-// stop bit, no handshake, the receiver on, modem lines ignored.
+// stop bit, no handshake, the receiver on, modem lines ignored, DTR and RTS dropped at the
+// last close (HUPCL).
 tty::Termios2 InitialTermios();
 
 }  // namespace platform::ptyports

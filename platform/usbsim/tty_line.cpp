@@ -160,20 +160,13 @@ private:
 };
 
 TtyLine::TtyLine(BridgeChip& chip, int uart, const std::filesystem::path& device)
-    : chip_(chip), uart_(uart) {
-    fd_ = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    : chip_(chip), uart_(uart), device_(device) {
+    fd_ = OpenDevice();
     if (fd_ < 0) {
         throw std::runtime_error(device.string() + " cannot be opened: " + std::strerror(errno));
     }
-    termios raw{};
-    if (::tcgetattr(fd_, &raw) != 0) {
-        ::close(fd_);
-        throw std::runtime_error(device.string() + " is no serial device or terminal");
-    }
-    ::cfmakeraw(&raw);
-    raw.c_cflag |= CLOCAL | CREAD;
-    raw.c_cflag &= ~static_cast<tcflag_t>(CRTSCTS);
-    ::tcsetattr(fd_, TCSANOW, &raw);
+    int lines = 0;
+    modem_lines_ = ::ioctl(fd_, TIOCMGET, &lines) == 0;
     wake_fd_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     stop_fd_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     const bool attached = chip_.AttachFarEnd(uart_, [this](ChipAccess& access, Uart& target) {
@@ -189,12 +182,29 @@ TtyLine::TtyLine(BridgeChip& chip, int uart, const std::filesystem::path& device
     thread_ = std::jthread([this](std::stop_token stop) { Run(stop); });
 }
 
+int TtyLine::OpenDevice() const {
+    const int fd = ::open(device_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return -1;
+    termios raw{};
+    if (::tcgetattr(fd, &raw) != 0) {
+        ::close(fd);
+        errno = ENOTTY;
+        return -1;
+    }
+    ::cfmakeraw(&raw);
+    // HUPCL: our close drops DTR and RTS (on a pseudo-terminal, the close is all of it).
+    raw.c_cflag |= CLOCAL | CREAD | HUPCL;
+    raw.c_cflag &= ~static_cast<tcflag_t>(CRTSCTS);
+    ::tcsetattr(fd, TCSANOW, &raw);
+    return fd;
+}
+
 TtyLine::~TtyLine() {
     chip_.DetachFarEnd(uart_);
     thread_.request_stop();
     Signal(stop_fd_);
     thread_.join();
-    ::close(fd_);
+    if (fd_ >= 0) ::close(fd_);
     ::close(wake_fd_);
     ::close(stop_fd_);
 }
@@ -208,21 +218,40 @@ void TtyLine::Run(std::stop_token stop) {
     while (!stop.stop_requested()) {
         LineState state;
         if (end_->TakeSettings(state) && !device_gone) {
-            ApplyFormat(fd_, state.format);
-            if (state.breaking != breaking) {
-                breaking = state.breaking;
-                ::ioctl(fd_, breaking ? TIOCSBRK : TIOCCBRK);  // a pty has no break
+            if (!modem_lines_) {
+                // A device without modem lines (a pseudo-terminal) is closed while DTR and
+                // RTS are both low and opened again when one comes on: what sits on it loses
+                // its power, and what it sent before is gone with it.
+                const bool fed = state.outputs.dtr || state.outputs.rts;
+                if (!fed && fd_ >= 0) {
+                    ::close(fd_);
+                    fd_ = -1;
+                } else if (fed && fd_ < 0) {
+                    fd_ = OpenDevice();
+                    device_gone = fd_ < 0;
+                    if (fd_ >= 0) ::tcflush(fd_, TCIFLUSH);
+                    breaking = false;
+                }
             }
-            const auto set_line = [&](bool on, bool was, int bit) {
-                if (lines_known && on == was) return;
-                ::ioctl(fd_, on ? TIOCMBIS : TIOCMBIC, &bit);  // a pty has no modem lines
-            };
-            set_line(state.outputs.dtr, lines.dtr, TIOCM_DTR);
-            set_line(state.outputs.rts, lines.rts, TIOCM_RTS);
-            lines = state.outputs;
-            lines_known = true;
+            if (fd_ >= 0) {
+                ApplyFormat(fd_, state.format);
+                if (state.breaking != breaking) {
+                    breaking = state.breaking;
+                    ::ioctl(fd_, breaking ? TIOCSBRK : TIOCCBRK);  // a pty has no break
+                }
+                const auto set_line = [&](bool on, bool was, int bit) {
+                    if (lines_known && on == was) return;
+                    ::ioctl(fd_, on ? TIOCMBIS : TIOCMBIC, &bit);
+                };
+                set_line(state.outputs.dtr, lines.dtr, TIOCM_DTR);
+                set_line(state.outputs.rts, lines.rts, TIOCM_RTS);
+                lines = state.outputs;
+                lines_known = true;
+            }
         }
-        if (!device_gone) {
+        const bool open = !device_gone && fd_ >= 0;
+        if (!open) end_->TakeForDevice();  // nobody takes it
+        if (open) {
             std::vector<std::uint8_t> out = end_->TakeForDevice();
             std::size_t sent = 0;
             while (sent < out.size()) {
@@ -241,10 +270,10 @@ void TtyLine::Run(std::stop_token stop) {
                     std::vector<std::uint8_t>(out.begin() + static_cast<long>(sent), out.end()));
             }
         }
-        const bool read_device = !device_gone && !end_->ReadingPaused();
+        const bool read_device = open && !device_gone && !end_->ReadingPaused();
         short device_events = 0;
         if (read_device) device_events |= POLLIN;
-        if (!device_gone && end_->HasForDevice()) device_events |= POLLOUT;
+        if (open && !device_gone && end_->HasForDevice()) device_events |= POLLOUT;
         pollfd fds[3] = {{stop_fd_, POLLIN, 0}, {wake_fd_, POLLIN, 0}, {fd_, device_events, 0}};
         const nfds_t count = device_events != 0 ? 3 : 2;
         if (::poll(fds, count, -1) < 0) continue;

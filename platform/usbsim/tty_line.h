@@ -6,8 +6,10 @@
 // to the device with termios (a pseudo-terminal keeps what it can). The device drives the
 // UART's CTS, DSR and DCD on.
 //
-// The device is held open from construction to destruction; a thread of the line moves the
-// bytes and sleeps while nothing happens.
+// The device is held open from construction to destruction, set to drop its modem lines
+// when closed (HUPCL); a device without modem lines (a pseudo-terminal) is closed instead
+// while DTR and RTS are both low, so that what sits on it sees them drop. A thread of the
+// line moves the bytes and sleeps while nothing happens.
 #include <filesystem>
 #include <memory>
 #include <thread>
@@ -30,11 +32,15 @@ public:
     TtyLine& operator=(const TtyLine&) = delete;
 
 private:
+    // The device opened raw (-1 with errno when it cannot be).
+    int OpenDevice() const;
     void Run(std::stop_token stop);
 
     BridgeChip& chip_;
     const int uart_;
-    int fd_ = -1;
+    const std::filesystem::path device_;
+    int fd_ = -1;  // on the line's thread once it runs
+    bool modem_lines_ = false;
     int wake_fd_ = -1;  // the far end has news for the device
     int stop_fd_ = -1;
     std::shared_ptr<TtyEnd> end_;

@@ -2,12 +2,18 @@
 // COM number that port discovery gives a published port) -> pseudo-terminal -> usbqsd ->
 // the serial port manager -> the driver's port functions -> bulk OUT -> the simulated
 // chip's UART at the programmed rate -> the line-driver adapter -> 1-Wire line -> logger,
-// and back through bulk IN. What zmt2-cli downloads through it is what the logger holds.
+// and back through bulk IN. zmt2-cli runs with its default settings: every program switches
+// the adapter to 115200 baud, and the next one finds it back at 9600, since closing the
+// port drops DTR and RTS and the adapter loses its power. What zmt2-cli downloads through
+// the chain is what the logger holds.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "usbqsd/host/tests/host_fixture.h"
 
@@ -24,13 +30,23 @@ protected:
     // out_ and err_.
     int Cli(const std::vector<std::string>& command, int port = 2) {
         std::ofstream(dir_ / "ZMT2.ini") << "[Config]\nPortType=1\nPortNumber=" << port << "\n";
-        // At 9600 baud: neither a break nor the closing of the port (which powers a real
-        // adapter down) crosses a pseudo-terminal, so an adapter that a program switched to
-        // a faster rate would not come back to 9600 for the next program.
-        std::vector<std::string> arguments = {"--ini", (dir_ / "ZMT2.ini").string(),
-                                              "--standard-speed"};
+        std::vector<std::string> arguments = {"--ini", (dir_ / "ZMT2.ini").string()};
         arguments.insert(arguments.end(), command.begin(), command.end());
         return Run(arguments, {{"USBQSD_RUN_DIR", RunDir().string()}});
+    }
+    // status, start, download, stop and status again, each by a new zmt2-cli on COM2 with
+    // the logger named `name`; what the download wrote.
+    std::string MissionOn(const std::string& name) {
+        EXPECT_EQ(Cli({"status"}), 0) << err_;
+        EXPECT_THAT(out_, HasSubstr(name)) << out_;
+        EXPECT_EQ(Cli({"start", "--period", "1", "--discard"}), 0) << err_;
+        std::this_thread::sleep_for(std::chrono::seconds(2));  // some twenty samples
+        EXPECT_EQ(Cli({"download"}), 0) << err_;
+        const std::string downloaded = out_;
+        EXPECT_EQ(Cli({"stop"}), 0) << err_;
+        EXPECT_EQ(Cli({"status"}), 0) << err_;
+        EXPECT_THAT(out_, HasSubstr(name)) << out_;
+        return downloaded;
     }
     // zmt2-cli on its own emulated logger, without adapters.
     int Direct(const std::vector<std::string>& arguments) { return Run(arguments, {}); }
@@ -69,13 +85,7 @@ TEST_P(ChainOverTty, StatusStartDownloadStopThroughAPublishedPort) {
     ChildProcess& host = StartHost({"--simulate", "quad:loopback,tty:" + pty + ",none,none"});
     ASSERT_TRUE(LinksAppear({"COM1", "COM2", "COM3", "COM4"})) << host.Err();
 
-    ASSERT_EQ(Cli({"status"}), 0) << err_;
-    EXPECT_THAT(out_, HasSubstr(model == "ds1923" ? "DS1923" : "0x21")) << out_;
-    ASSERT_EQ(Cli({"start", "--period", "1", "--discard"}), 0) << err_;
-    std::this_thread::sleep_for(std::chrono::seconds(2));  // some twenty samples
-    ASSERT_EQ(Cli({"download"}), 0) << err_;
-    const std::string through_chain = out_;
-    ASSERT_EQ(Cli({"stop"}), 0) << err_;
+    const std::string through_chain = MissionOn(model == "ds1923" ? "DS1923" : "0x21");
     EXPECT_EQ(StopHost(), 0) << host.Err();
     adapter.Signal(SIGTERM);
     ASSERT_EQ(adapter.Wait(kLong), 0) << adapter.Err();
@@ -95,10 +105,11 @@ INSTANTIATE_TEST_SUITE_P(Loggers, ChainOverTty, testing::Values("ds1923", "type0
                          [](const auto& info) { return std::string(info.param); });
 
 TEST_F(ChainTest, TheHostsOwnOneWireFarEndAnswersLikeARealAdapter) {
-    ChildProcess& host = StartHost({"--simulate", "dual:none,onewire:ds1922l"});
+    ChildProcess& host =
+        StartHost({"--simulate", "dual:none,onewire:ds1922l", "--emulator-speed", "600"});
     ASSERT_TRUE(LinksAppear({"COM1", "COM2"})) << host.Err();
-    ASSERT_EQ(Cli({"status"}), 0) << err_;
-    EXPECT_THAT(out_, HasSubstr("DS1922L"));
+    const std::string downloaded = MissionOn("DS1922L");
+    EXPECT_GT(std::count(downloaded.begin(), downloaded.end(), '\n'), 2) << downloaded;
     EXPECT_EQ(Cli({"status"}, 1), 3) << "an open line: no adapter answers";
     EXPECT_EQ(StopHost(), 0) << host.Err();
 }

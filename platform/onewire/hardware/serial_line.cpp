@@ -72,7 +72,9 @@ SerialLine::Status SerialLine::Open(const std::filesystem::path& device, int bau
     }
     fd_ = fd;
     ::cfmakeraw(&settings);
-    settings.c_cflag |= CLOCAL | CREAD;
+    // HUPCL: the port drops DTR and RTS when we close it, so that the adapter loses its
+    // power and starts afresh at the next open (a port may have been set up without it).
+    settings.c_cflag |= CLOCAL | CREAD | HUPCL;
     settings.c_cflag &= ~(CRTSCTS | CSTOPB | PARENB);
     settings.c_cc[VMIN] = 0;
     settings.c_cc[VTIME] = 0;
@@ -95,10 +97,13 @@ bool SerialLine::HungUp() const {
 
 bool SerialLine::Takes(int baud) {
     const int before = baud_;
+    const bool changed = rate_changed_;
     termios settings{};
     const bool taken = SetBaud(baud) && ::tcgetattr(fd_, &settings) == 0 &&
                        ::cfgetospeed(&settings) == SpeedOf(baud);
-    return SetBaud(before) && taken;
+    const bool back = SetBaud(before);
+    rate_changed_ = changed;
+    return back && taken;
 }
 
 void SerialLine::Close() {
@@ -112,6 +117,7 @@ bool SerialLine::SetBaud(int baud) {
     const speed_t speed = SpeedOf(baud);
     termios settings{};
     if (fd_ < 0 || speed == B0 || ::tcgetattr(fd_, &settings) != 0) return false;
+    rate_changed_ = ::cfgetospeed(&settings) != speed;
     ::cfsetispeed(&settings, speed);
     ::cfsetospeed(&settings, speed);
     if (::tcsetattr(fd_, TCSANOW, &settings) != 0) return false;

@@ -2,8 +2,8 @@
 // A serial port as the serial adapters use it: opened exclusively (no other program can
 // open it while we hold it, nor we while another program holds it), raw 8N1 at a
 // settable rate, DTR and RTS raised (the adapters draw their power from them, and lose it
-// when the port closes), every read and write bounded by a time-out. Closed when the
-// object goes.
+// when the port closes: HUPCL is set), every read and write bounded by a time-out. Closed
+// when the object goes.
 #include <cstdint>
 #include <filesystem>
 #include <span>
@@ -40,6 +40,10 @@ public:
     // Supported rates: 1200 to 115200.
     bool SetBaud(int baud);
     int Baud() const { return baud_; }
+    // Whether the latest SetBaud (or Open) changed the port's rate. A port may take a new
+    // rate a while after the call and hold what is written after it until then (a port
+    // that usbqsd publishes does).
+    bool RateChanged() const { return rate_changed_; }
     // Whether the port can run at `baud`: set and read back, then the rate goes back.
     bool Takes(int baud);
     // Holds the transmit line low for `ms` milliseconds.
@@ -60,6 +64,7 @@ private:
     platform::Clock& clock_;
     int fd_ = -1;
     int baud_ = 0;
+    bool rate_changed_ = false;
 };
 
 }  // namespace platform::onewire

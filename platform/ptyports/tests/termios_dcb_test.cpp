@@ -78,6 +78,7 @@ TEST(TermiosDcbTest, APortStartsAsAProgramFindsAFreshSerialPort) {
     EXPECT_EQ(settings.ospeed, 9600u);
     EXPECT_EQ(DcbFromTermios(settings, DCB{}), Line(9600, 8, NOPARITY, ONESTOPBIT));
     EXPECT_EQ(settings.lflag & (ICANON | ECHO | ISIG), 0u) << "raw";
+    EXPECT_NE(settings.cflag & HUPCL, 0u) << "DTR and RTS drop at the last close";
 }
 
 }  // namespace

@@ -269,6 +269,22 @@ TEST_P(RealAdapterFailures, EachIsShownAndTheNextCycleAfterItRecovers) {
 INSTANTIATE_TEST_SUITE_P(Adapters, RealAdapterFailures, ::testing::ValuesIn(kAdapters),
                          [](const auto& info) { return AdapterName(info.param); });
 
+// The line-driver adapter polled for 14 seconds after start-up: its port stays open, and
+// the adapter at 115200 baud (a port closed powers a real adapter down).
+TEST(RealAdapterPolling, TheLineDriverAdaptersPortStaysOpenCycleAfterCycle) {
+    AdapterRig rig(ow::kAdapterCom, LoggerKind::Ds1923);
+    std::int64_t first = -1;
+    rig.steps.Then("14 s of good cycles", [&](const WindowCall& call) {
+        if (!StatusBarShows(kLinkOk)(call)) return false;
+        if (first < 0) first = rig.clock.TickMs();
+        return rig.clock.TickMs() - first >= 14'000;
+    });
+    ASSERT_TRUE(rig.Run());
+    EXPECT_EQ(rig.adapter.Opens(), 1);
+    EXPECT_TRUE(rig.adapter.IsOpen());
+    EXPECT_EQ(rig.adapter.PortBaud(), 115200);
+}
+
 class RealAdapterKept : public ::testing::TestWithParam<std::int16_t> {};
 
 // The adapter stays open from cycle to cycle; another port chosen in the settings lets it
