@@ -1,14 +1,15 @@
 // A full DS1923 download (search, register pages, temperature and humidity logs of 128
 // pages each, as the program reads them) through the serial line-driver adapter (type 1)
 // and the USB adapter (type 6), at standard speed (as chosen for long lines) and fast
-// (115200 baud, overdrive log reads), against the adapter models with real timing:
+// (115200 baud, overdrive log reads), and through the passive serial adapter (type 5,
+// which has standard speed alone), against the adapter models with real timing:
 // characters take their time on the serial line at the chip's rate, USB transfers theirs,
 // 1-Wire slots theirs at the bus speed.
 //
 // Counters per download: the physical limits of the same traffic, bus_ms (every reset,
-// slot and search position on the 1-Wire line) and for the serial adapter line_ms (the
-// characters to the adapter at the rate used; the answers come back meanwhile), and the
-// wall time as multiples of them (x_bus, x_line).
+// slot and search position on the 1-Wire line) and for the line-driver adapter line_ms
+// (the characters to the adapter at the rate used; the answers come back meanwhile), and
+// the wall time as multiples of them (x_bus, x_line).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -64,15 +65,16 @@ void Ds1923FullDownload(benchmark::State& state) {
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         if (!Download(library, type, line.Ds1923())) state.SkipWithError("download failed");
-        wall_ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-                       .count();
+        wall_ms +=
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count();
         ++downloads;
     }
     const double n = static_cast<double>(downloads);
     const double bus_ms = static_cast<double>(line.line->BusMicroseconds() - bus_before) / n / 1000;
     state.counters["bus_ms"] = bus_ms;
     state.counters["x_bus"] = wall_ms / n / bus_ms;
-    if (type != kAdapterUsb) {
+    if (type == kAdapterCom) {
         const double chars = static_cast<double>(adapter.CharsReceived() - chars_before) / n;
         const double line_ms = chars * kBitsPerChar / adapter.PortBaud() * 1000;
         state.counters["line_ms"] = line_ms;
@@ -83,6 +85,7 @@ BENCHMARK(Ds1923FullDownload)
     ->ArgNames({"type", "fast"})
     ->Args({kAdapterCom, 0})
     ->Args({kAdapterCom, 1})
+    ->Args({kAdapterComVersion1, 0})
     ->Args({kAdapterUsb, 0})
     ->Args({kAdapterUsb, 1})
     ->Iterations(2)

@@ -145,6 +145,44 @@ TEST_F(PtyPublicationTest, PortsSetUpAtOnceKeepEachOthersClockSelection) {
     EXPECT_EQ(chip_.PeekUart(2).baud, 6000000u);
 }
 
+// As on a serial port: the last close of the link drops DTR and RTS when the program's
+// settings have HUPCL (as they have from the start), the next open raises them; without
+// HUPCL they stay.
+TEST_F(PtyPublicationTest, TheLastCloseDropsDtrAndRtsWithHupclAndTheNextOpenRaisesThem) {
+    constexpr std::uint8_t kDtrRts = 0x03;  // MCR
+    const auto lines = [&] { return chip_.PeekUart(1).mcr & kDtrRts; };
+    const std::uint8_t hello[] = {'h', 'i'};
+    const auto round_trip = [&](SerialProgram& program) {  // through the loopback plug
+        ASSERT_TRUE(program.Write(hello, kLong));
+        EXPECT_EQ(program.Read(2, kLong), std::vector<std::uint8_t>(hello, hello + 2));
+    };
+    EXPECT_EQ(lines(), kDtrRts) << "opened by the host";
+    {
+        SerialProgram program(run_dir_ / "COM1");
+        ASSERT_GE(program.Fd(), 0);
+        round_trip(program);
+    }
+    EXPECT_TRUE(WaitUntil(kLong, [&] { return lines() == 0; }));
+    {
+        SerialProgram program(run_dir_ / "COM1");
+        EXPECT_TRUE(WaitUntil(kLong, [&] { return lines() == kDtrRts; }));
+        round_trip(program);
+        termios settings{};
+        ASSERT_EQ(::tcgetattr(program.Fd(), &settings), 0);
+        settings.c_cflag &= ~static_cast<tcflag_t>(HUPCL);
+        ASSERT_EQ(::tcsetattr(program.Fd(), TCSANOW, &settings), 0);
+        chip_.ClearTrace();
+    }
+    // Lent, the port is closed in the driver, which drops both lines at once: the only
+    // write of the modem control register after the program's close.
+    EXPECT_TRUE(WaitUntil(
+        kLong, [&] { return publisher_->Lend("COM1") == platform::ptyports::LendResult::Lent; }));
+    int mcr_writes = 0;
+    for (const RegisterAccess& access : UartWrites()) mcr_writes += access.reg == 4 ? 1 : 0;
+    EXPECT_EQ(mcr_writes, 1);
+    publisher_->Return("COM1");
+}
+
 TEST_F(PtyPublicationTest, APortIsLentOnlyWhileNoProgramHasItsLinkOpen) {
     using platform::ptyports::LendResult;
     {

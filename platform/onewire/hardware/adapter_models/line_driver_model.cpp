@@ -30,10 +30,12 @@ void LineDriverModel::OnPowerDown() {
 void LineDriverModel::OnReceived(std::span<const std::uint8_t> chars, int baud) {
     const AdapterFault fault = Fault();
     if (fault == AdapterFault::Silent) return;
-    // Characters at another rate than the chip's, or garbled by a cable too slow for the
-    // rate, are framing errors: nothing the chip understands.
+    // Characters at another rate than the chip's (or with the chip at inverted levels), or
+    // garbled by a cable too slow for the rate, are framing errors: nothing the chip
+    // understands.
     const int rate = chip_.Baud();
-    if (baud != rate || (fault == AdapterFault::SlowLine && rate > LineDriverChip::kPowerUpBaud)) {
+    if (rate == 0 || baud != rate ||
+        (fault == AdapterFault::SlowLine && rate > LineDriverChip::kPowerUpBaud)) {
         return;
     }
     std::vector<LineDriverChip::Work> work;
