@@ -8,6 +8,9 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -78,10 +81,10 @@ constexpr std::uint8_t kResetShorted = 0xCC;
 Bytes AcceleratorAnswer(const ow::Rom& rom) {
     Bytes answer(16, 0);
     for (int n = 0; n < 64; ++n) {
-        const bool bit = ((rom[static_cast<std::size_t>(n / 8)] >> (n % 8)) & 1) != 0;
-        if (bit)
+        if (((rom[static_cast<std::size_t>(n / 8)] >> (n % 8)) & 1) != 0) {
             answer[static_cast<std::size_t>(n / 4)] |=
                 static_cast<std::uint8_t>(2u << (2 * (n % 4)));
+        }
     }
     return answer;
 }
@@ -176,6 +179,14 @@ std::vector<Row> Table(const ow::Rom& rom) {
 
 // ---- The models, as a host reaches them ----
 
+// The DS1923 that line-driver-pty --emulate=ds1923 puts on its line.
+std::shared_ptr<ow::DeviceModel> Logger() {
+    ow::RegisterBuiltInModels();
+    return ow::CreateDeviceModel(
+        "ds1923",
+        {.clock = &platform::SystemClock::Instance(), .index = 0, .speed = 1.0, .state_file = {}});
+}
+
 class Adapter {
 public:
     virtual ~Adapter() = default;
@@ -186,11 +197,10 @@ public:
     // DTR and RTS drop for longer than the adapter bridges, and come back; the host is at
     // 9600 baud again.
     virtual void PowerCycle() = 0;
-    // Whether the 1-Wire line can be emptied (the test owns it).
+    // Takes the DS1923 off the 1-Wire line or puts it back; false where the line is
+    // another process's.
     virtual bool EmptyLine(bool empty) = 0;
 };
-
-std::shared_ptr<ow::DeviceModel> Logger();
 
 // A pseudo-terminal of a model, opened as a program opens a serial port (with HUPCL, as a
 // serial port has by default).
@@ -220,26 +230,30 @@ private:
     std::unique_ptr<SerialProgram> program_;
 };
 
-class InProcessModel final : public PtyAdapter {
-public:
-    InProcessModel() { Open(model_.SlavePath()); }
-    bool EmptyLine(bool empty) override {
+// A 1-Wire line of the test's own, with the DS1923 on it or not.
+struct OwnLine {
+    OwnLine() { line->Attach(logger); }
+    bool Empty(bool empty) {
         if (empty) {
-            line_->Detach(logger_.get());
+            line->Detach(logger.get());
         } else {
-            line_->Attach(logger_);
+            line->Attach(logger);
         }
         return true;
     }
 
+    std::shared_ptr<ow::DeviceModel> logger = Logger();
+    std::shared_ptr<ow::EmulatedLine> line = std::make_shared<ow::EmulatedLine>();
+};
+
+class InProcessModel final : public PtyAdapter {
+public:
+    InProcessModel() { Open(model_.SlavePath()); }
+    bool EmptyLine(bool empty) override { return own_.Empty(empty); }
+
 private:
-    std::shared_ptr<ow::DeviceModel> logger_ = Logger();
-    std::shared_ptr<ow::EmulatedLine> line_ = [this] {
-        auto line = std::make_shared<ow::EmulatedLine>();
-        line->Attach(logger_);
-        return line;
-    }();
-    ow::adapter_models::LineDriverModel model_{line_};
+    OwnLine own_;
+    ow::adapter_models::LineDriverModel model_{own_.line};
 };
 
 class ProcessModel final : public PtyAdapter {
@@ -300,14 +314,7 @@ public:
         return got;
     }
     void PowerCycle() override { DropLines(usbsim::OneWireLine::kHoldUpMs * 2); }
-    bool EmptyLine(bool empty) override {
-        if (empty) {
-            line_->Detach(logger_.get());
-        } else {
-            line_->Attach(logger_);
-        }
-        return true;
-    }
+    bool EmptyLine(bool empty) override { return own_.Empty(empty); }
 
     // DTR and RTS low for `ms`; the host back at 9600 baud.
     void DropLines(int ms) {
@@ -333,22 +340,9 @@ private:
 
     platform::VirtualClock clock_{platform::VirtualClock::Mode::Manual};
     usbsim::BridgeChip chip_{clock_};
-    std::shared_ptr<ow::DeviceModel> logger_ = Logger();
-    std::shared_ptr<ow::EmulatedLine> line_ = [this] {
-        auto line = std::make_shared<ow::EmulatedLine>();
-        line->Attach(logger_);
-        return line;
-    }();
-    usbsim::OneWireLine adapter_{chip_, kUart, line_};
+    OwnLine own_;
+    usbsim::OneWireLine adapter_{chip_, kUart, own_.line};
 };
-
-// The DS1923 that line-driver-pty --emulate=ds1923 puts on its line.
-std::shared_ptr<ow::DeviceModel> Logger() {
-    ow::RegisterBuiltInModels();
-    return ow::CreateDeviceModel(
-        "ds1923",
-        {.clock = &platform::SystemClock::Instance(), .index = 0, .speed = 1.0, .state_file = {}});
-}
 
 enum class Kind { InProcess, Process, FarEnd };
 
